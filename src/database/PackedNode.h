@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "NodeSchema.h"
+
+namespace cf {
+
+// A node's identity and links in one word: sat_id in bits 20-27, tp_id in
+// 10-19, prog_id in 0-9. An entry whose top byte is 0xFF is deleted.
+constexpr uint32_t MakeNodeId(uint32_t satId, uint32_t tpId, uint32_t progId) {
+    return (satId << 20) | (tpId << 10) | progId;
+}
+constexpr uint32_t NodeIdSat(uint32_t id) { return (id >> 20) & 0xFF; }
+constexpr uint32_t NodeIdTp(uint32_t id) { return (id >> 10) & 0x3FF; }
+constexpr uint32_t NodeIdProg(uint32_t id) { return id & 0x3FF; }
+
+// Index-table type an id belongs to: 2 satellite, 1 TP, 0 program, -1 invalid.
+int ClassifyNodeId(uint32_t id);
+
+// Stored record -> template layout. src has srcAvail readable bytes, dest
+// destAvail writable bytes (at least the kind's record size). False when the
+// kind has no layout or the stored record does not fit either buffer.
+bool UnpackNode(const NodeSchema& schema, int kind, uint8_t* dest, size_t destAvail,
+                const uint8_t* src, size_t srcAvail);
+
+// Template layout -> stored record; returns the record's total length, 0 when
+// the kind has no layout or destAvail is too small.
+size_t PackNode(const NodeSchema& schema, int kind, uint8_t* dest, size_t destAvail,
+                const uint8_t* src, size_t srcAvail);
+
+}  // namespace cf
