@@ -1,0 +1,29 @@
+// The ChanForge editor: one main window over one channel database.
+
+#include <QApplication>
+#include <QStringList>
+
+#include "CMainFrame.h"
+#include "MessageBoxPrompter.h"
+#include "SettingsProfile.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("ChanForge"));
+    QApplication::setApplicationName(QStringLiteral("ChanForge"));
+    QApplication::setApplicationVersion(QStringLiteral(CHANFORGE_VERSION));
+
+    MessageBoxPrompter prompter;
+    SettingsProfile profile;
+    CMainFrame frame(prompter, profile);
+    prompter.SetParent(&frame);
+    frame.show();
+    frame.LoadTemplateAtStartup();
+
+    // One optional argument: a file to open as File > Open would ("Open with").
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1)
+        frame.OpenFile(args.at(1).toStdString());
+    return QApplication::exec();
+}
