@@ -1,0 +1,97 @@
+#include "Utf8.h"
+
+#include <cstdint>
+
+namespace cf {
+namespace {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
+
+// Decodes the sequence at in[pos]; returns its length, 0 when malformed.
+size_t DecodeUtf8(std::string_view in, size_t pos, char32_t& cp) {
+    auto lead = static_cast<unsigned char>(in[pos]);
+    size_t len;
+    char32_t min;
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    } else if ((lead & 0xE0) == 0xC0) {
+        len = 2, min = 0x80, cp = lead & 0x1F;
+    } else if ((lead & 0xF0) == 0xE0) {
+        len = 3, min = 0x800, cp = lead & 0x0F;
+    } else if ((lead & 0xF8) == 0xF0) {
+        len = 4, min = 0x10000, cp = lead & 0x07;
+    } else {
+        return 0;
+    }
+    if (in.size() - pos < len) return 0;
+    for (size_t i = 1; i < len; ++i) {
+        auto b = static_cast<unsigned char>(in[pos + i]);
+        if (!IsContinuation(b)) return 0;
+        cp = (cp << 6) | (b & 0x3F);
+    }
+    bool surrogate = cp >= 0xD800 && cp <= 0xDFFF;
+    return (cp < min || cp > 0x10FFFF || surrogate) ? 0 : len;
+}
+
+void AppendUtf8(char32_t cp, std::string& out) {
+    if (cp < 0x80) {
+        out.push_back(static_cast<char>(cp));
+    } else if (cp < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+    }
+}
+
+bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
+bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
+
+}  // namespace
+
+bool Utf8ToUtf16(std::string_view in, std::u16string& out) {
+    out.clear();
+    for (size_t pos = 0; pos < in.size();) {
+        char32_t cp = 0;
+        size_t len = DecodeUtf8(in, pos, cp);
+        if (len == 0) return false;
+        pos += len;
+        if (cp < 0x10000) {
+            out.push_back(static_cast<char16_t>(cp));
+        } else {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        }
+    }
+    return true;
+}
+
+void Utf16ToUtf8(std::u16string_view in, std::string& out) {
+    for (size_t i = 0; i < in.size(); ++i) {
+        char16_t u = in[i];
+        if (IsHighSurrogate(u) && i + 1 < in.size() && IsLowSurrogate(in[i + 1])) {
+            char32_t cp = 0x10000 + ((char32_t(u) - 0xD800) << 10) + (in[i + 1] - 0xDC00);
+            AppendUtf8(cp, out);
+            ++i;
+        } else if (IsHighSurrogate(u) || IsLowSurrogate(u)) {
+            // The stored name is damaged here; show the usual replacement
+            // character instead of writing invalid UTF-8 into the editor.
+            AppendUtf8(kReplacement, out);
+        } else {
+            AppendUtf8(u, out);
+        }
+    }
+}
+
+}  // namespace cf

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace cf {
+
+// Strict UTF-8 -> UTF-16 (characters beyond U+FFFF as surrogate pairs). False,
+// leaving out partly filled, for truncated, overlong or surrogate sequences and for
+// code points beyond U+10FFFF.
+bool Utf8ToUtf16(std::string_view in, std::u16string& out);
+
+// UTF-16 -> UTF-8, appended to out. An unpaired surrogate becomes U+FFFD.
+void Utf16ToUtf8(std::u16string_view in, std::string& out);
+
+}  // namespace cf
