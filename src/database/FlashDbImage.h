@@ -82,31 +82,36 @@ public:
     uint32_t DataWritePos() const { return m_dataWritePos; }
     // Image offset of the table the mount used (kNoTablePos when none).
     uint32_t TablePos() const { return m_tablePos; }
-    // True when a change-log record was rejected or failed and the table was rewritten.
+    // True when a change-log record was rejected or failed, which ends the replay.
+    bool LogRejected() const { return m_logRejected; }
+    // True when, after such a record, the replayed table was written anew into the image.
     bool TableRewritten() const { return m_tableRewritten; }
     // Sectors that the mount erased, in sector order.
     const std::vector<uint8_t>& ErasedSectors() const { return m_erased; }
 
 private:
-    struct Replay;
-
     void Forget();
     bool ReadHeaders();
     void CheckSectors();
     void EraseSector(size_t sector);
-    void MarkFree(size_t sector);
+    void WriteHeader(size_t sector, const SectorHeader& header);
+    void SetState(size_t sector, uint16_t state);
+    void AddFree(size_t sector);
     void ClassifySectors();
+    int PopFree();
     bool ChooseSectors();
     bool ClaimFreshSectors();
-    int PopFree();
-    void WriteHeader(size_t sector, const SectorHeader& header);
     uint32_t ScanWritePos(size_t sector) const;
     bool FindTable();
+    void SetTable(uint32_t offset, uint16_t count);
+    uint32_t TableEnd() const;
+    bool AddressInImage(uint32_t address) const;
     bool LoadTable(ChannelDatabase& db);
     bool ReplayLog(ChannelDatabase& db);
     bool ApplyRecord(ChannelDatabase& db, const uint8_t* record);
+    bool ApplyDelete(ChannelDatabase& db, int type, const IndexEntry& entry);
     void RewriteTable(const ChannelDatabase& db);
-    bool MoveIndexSector(const std::vector<uint8_t>& table);
+    bool MoveIndexSector(const std::vector<uint8_t>& table, uint16_t count);
     uint8_t* SectorAt(size_t sector) { return m_image + sector * kSectorSize; }
     const uint8_t* SectorAt(size_t sector) const { return m_image + sector * kSectorSize; }
 
@@ -120,7 +125,9 @@ private:
     uint32_t m_indexWritePos = 0;
     uint32_t m_dataWritePos = 0;
     uint32_t m_tablePos = kNoTablePos;
-    uint32_t m_tableEnd = 0;  // image offset just behind the table's end mark
+    uint32_t m_tableOffset = 0;  // table start inside the index sector
+    uint16_t m_tableCount = 0;
+    bool m_logRejected = false;
     bool m_tableRewritten = false;
     std::vector<uint8_t> m_erased;
 };
