@@ -1,0 +1,287 @@
+#include "SerialPort.h"
+
+#include "CustomBaud.h"
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace cf {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+uint32_t ElapsedMs(Clock::time_point start)
+{
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    return static_cast<uint32_t>(elapsed.count());
+}
+
+struct SpeedEntry {
+    uint32_t baud;
+    speed_t speed;
+};
+
+constexpr std::array<SpeedEntry, 24> kSpeeds{{
+    {50, B50},         {75, B75},           {110, B110},         {134, B134},
+    {150, B150},       {200, B200},         {300, B300},         {600, B600},
+    {1200, B1200},     {1800, B1800},       {2400, B2400},       {4800, B4800},
+    {9600, B9600},     {19200, B19200},     {38400, B38400},     {57600, B57600},
+    {115200, B115200}, {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000}, {921600, B921600},   {1000000, B1000000}, {2000000, B2000000},
+}};
+
+enum class WaitResult { Ready, TimedOut, Failed };
+
+WaitResult PollFor(int fd, short events, int timeoutMs)
+{
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        const int remaining = std::max(0, timeoutMs - static_cast<int>(ElapsedMs(start)));
+        pollfd entry{fd, events, 0};
+        const int rc = ::poll(&entry, 1, remaining);
+        if (rc > 0) {
+            if (entry.revents & events) return WaitResult::Ready;
+            return WaitResult::Failed;  // hang-up or error: the device is gone
+        }
+        if (rc == 0) return WaitResult::TimedOut;
+        if (errno != EINTR) return WaitResult::Failed;
+    }
+}
+
+bool ApplyParity(termios& tio, uint32_t parity)
+{
+    tio.c_cflag &= ~(PARENB | PARODD | CMSPAR);
+    tio.c_iflag &= ~INPCK;
+    switch (parity) {
+    case kParityNone: return true;
+    case kParityOdd: tio.c_cflag |= PARENB | PARODD; break;
+    case kParityEven: tio.c_cflag |= PARENB; break;
+    case kParityMark: tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
+    case kParitySpace: tio.c_cflag |= PARENB | CMSPAR; break;
+    default: return false;
+    }
+    tio.c_iflag |= INPCK;
+    return true;
+}
+
+}  // namespace
+
+bool BaudToTermiosSpeed(uint32_t baud, unsigned int& speed)
+{
+    for (const SpeedEntry& entry : kSpeeds) {
+        if (entry.baud == baud) {
+            speed = entry.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+SerialPort::~SerialPort() { Close(); }
+
+bool SerialPort::Open(const std::string& device, uint32_t baud, uint32_t parity, uint32_t stopBits)
+{
+    if (IsOpen()) Close();
+    m_fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (m_fd < 0) return false;
+    // Exclusive use: a second opener of the same device is refused.
+    if (::ioctl(m_fd, TIOCEXCL) != 0 || !Configure(baud, parity, stopBits)) {
+        Close();
+        return false;
+    }
+    return true;
+}
+
+LinkError SerialPort::OpenStatus(const std::string& device, uint32_t baud, uint32_t parity,
+                                 uint32_t stopBits)
+{
+    return Open(device, baud, parity, stopBits) ? kLinkOk : kLinkCannotConnect;
+}
+
+bool SerialPort::Configure(uint32_t baud, uint32_t parity, uint32_t stopBits)
+{
+    termios tio{};
+    if (::tcgetattr(m_fd, &tio) != 0) return false;
+    ::cfmakeraw(&tio);
+    tio.c_iflag &= ~(IXON | IXOFF | IXANY | IGNPAR | PARMRK | ISTRIP);
+    tio.c_cflag &= ~(CSIZE | CSTOPB | CRTSCTS | HUPCL);
+    tio.c_cflag |= CS8 | CREAD | CLOCAL;
+    if (stopBits != 1) tio.c_cflag |= CSTOPB;
+    if (!ApplyParity(tio, parity)) return false;
+    std::memset(tio.c_cc, 0, sizeof tio.c_cc);  // VMIN 0, VTIME 0: reads never block
+
+    speed_t speed = B38400;
+    const bool standard = BaudToTermiosSpeed(baud, speed);
+    if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) return false;
+    if (::tcsetattr(m_fd, TCSANOW, &tio) != 0) return false;
+    if (!standard && !SetCustomBaud(m_fd, baud)) return false;
+
+    // DTR and RTS stay low; a device without modem lines (a pseudo-terminal) ignores this.
+    int lines = TIOCM_DTR | TIOCM_RTS;
+    (void)::ioctl(m_fd, TIOCMBIC, &lines);
+    return true;
+}
+
+bool SerialPort::Close()
+{
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    m_input.clear();
+    m_inputPos = 0;
+    return true;
+}
+
+LinkError SerialPort::CloseStatus()
+{
+    Close();
+    return kLinkOk;
+}
+
+size_t SerialPort::KernelBytesWaiting() const
+{
+    int count = 0;
+    if (m_fd < 0 || ::ioctl(m_fd, FIONREAD, &count) != 0 || count < 0) return 0;
+    return static_cast<size_t>(count);
+}
+
+// Moves what the driver holds into our queue, up to the queue's size.
+void SerialPort::Pump()
+{
+    if (m_fd < 0) return;
+    if (m_inputPos > 0 && m_inputPos == m_input.size()) {
+        m_input.clear();
+        m_inputPos = 0;
+    } else if (m_inputPos >= kInputQueueSize) {
+        m_input.erase(m_input.begin(), m_input.begin() + static_cast<long>(m_inputPos));
+        m_inputPos = 0;
+    }
+    for (;;) {
+        const size_t room = kInputQueueSize > Buffered() ? kInputQueueSize - Buffered() : 0;
+        if (room == 0) return;
+        const size_t old = m_input.size();
+        m_input.resize(old + room);
+        const ssize_t n = ::read(m_fd, m_input.data() + old, room);
+        m_input.resize(old + (n > 0 ? static_cast<size_t>(n) : 0));
+        if (n > 0) continue;
+        if (n < 0 && errno == EINTR) continue;
+        return;
+    }
+}
+
+void SerialPort::Consume(uint8_t* buffer, size_t count)
+{
+    std::memcpy(buffer, m_input.data() + m_inputPos, count);
+    m_inputPos += count;
+}
+
+size_t SerialPort::BytesWaiting()
+{
+    if (!IsOpen()) return 0;
+    Pump();
+    return Buffered() + KernelBytesWaiting();
+}
+
+size_t SerialPort::ReadAvailable(uint8_t* buffer, size_t max)
+{
+    if (!IsOpen() || buffer == nullptr || max == 0) return 0;
+    if (Buffered() == 0) Pump();
+    const size_t count = std::min(max, Buffered());
+    if (count > 0) Consume(buffer, count);
+    return count;
+}
+
+bool SerialPort::WaitForBytes(size_t count, uint32_t timeoutMs)
+{
+    if (count == 0) return true;
+    if (!IsOpen() || count > kInputQueueSize) return false;
+    const Clock::time_point start = Clock::now();
+    for (;;) {
+        Pump();
+        if (Buffered() >= count) return true;
+        const uint32_t elapsed = ElapsedMs(start);
+        if (elapsed >= timeoutMs) return false;
+        if (PollFor(m_fd, POLLIN, static_cast<int>(timeoutMs - elapsed)) == WaitResult::Failed)
+            return false;
+    }
+}
+
+bool SerialPort::ReadExact(uint8_t* buffer, size_t count, uint32_t timeoutMs)
+{
+    if (count == 0) return true;
+    if (timeoutMs == 0 || buffer == nullptr) return false;
+    if (!WaitForBytes(count, timeoutMs)) return false;
+    Consume(buffer, count);
+    return true;
+}
+
+LinkError SerialPort::ReadExactStatus(uint8_t* buffer, size_t count, uint32_t timeoutMs)
+{
+    return ReadExact(buffer, count, timeoutMs) ? kLinkOk : kLinkGenericError;
+}
+
+size_t SerialPort::Write(const uint8_t* buffer, size_t count)
+{
+    if (!IsOpen() || buffer == nullptr || count == 0) return 0;
+    const uint32_t timeoutMs = static_cast<uint32_t>(count) + kWriteTimeoutBaseMs;
+    const Clock::time_point start = Clock::now();
+    size_t written = 0;
+    while (written < count) {
+        const ssize_t n = ::write(m_fd, buffer + written, count - written);
+        if (n > 0) {
+            written += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return 0;
+        const uint32_t elapsed = ElapsedMs(start);
+        if (elapsed >= timeoutMs) return 0;
+        if (PollFor(m_fd, POLLOUT, static_cast<int>(timeoutMs - elapsed)) != WaitResult::Ready)
+            return 0;
+    }
+    return written;
+}
+
+size_t SerialPort::WriteByte(uint8_t byte) { return Write(&byte, 1); }
+
+LinkError SerialPort::SendEchoed(const uint8_t* buffer, long long count, uint32_t echoTimeoutMs)
+{
+    for (long long i = 0; i < count; ++i) {
+        if (WriteByte(buffer[i]) != 1) return kLinkSendDataError;
+        uint8_t echo = 0;
+        if (!ReadExact(&echo, 1, echoTimeoutMs)) return kLinkReadDataError;
+        if (echo != buffer[i]) return kLinkEchoMismatch;
+    }
+    return kLinkOk;
+}
+
+LinkError SerialPort::SendEchoed(const std::string& text, uint32_t echoTimeoutMs)
+{
+    return SendEchoed(reinterpret_cast<const uint8_t*>(text.data()),
+                      static_cast<long long>(text.size()), echoTimeoutMs);
+}
+
+LinkError SerialPort::FlushInput()
+{
+    if (!IsOpen()) return kLinkGenericError;
+    m_input.clear();
+    m_inputPos = 0;
+    if (::tcflush(m_fd, TCIFLUSH) == 0) return kLinkOk;
+    return ::tcflush(m_fd, TCOFLUSH) == 0 ? kLinkOk : kLinkGenericError;
+}
+
+LinkError SerialPort::FlushOutput()
+{
+    if (!IsOpen()) return kLinkGenericError;
+    return ::tcflush(m_fd, TCOFLUSH) == 0 ? kLinkOk : kLinkGenericError;
+}
+
+}  // namespace cf
