@@ -1,6 +1,7 @@
 #include "SerialPort.h"
 
 #include "CustomBaud.h"
+#include "LineSettings.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,8 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -49,28 +52,14 @@ WaitResult PollFor(int fd, short events, int timeoutMs)
         pollfd entry{fd, events, 0};
         const int rc = ::poll(&entry, 1, remaining);
         if (rc > 0) {
+            // Hang-up or error: the device is gone and no wait can succeed.
+            if (entry.revents & (POLLERR | POLLHUP | POLLNVAL)) return WaitResult::Failed;
             if (entry.revents & events) return WaitResult::Ready;
-            return WaitResult::Failed;  // hang-up or error: the device is gone
+            continue;
         }
         if (rc == 0) return WaitResult::TimedOut;
         if (errno != EINTR) return WaitResult::Failed;
     }
-}
-
-bool ApplyParity(termios& tio, uint32_t parity)
-{
-    tio.c_cflag &= ~(PARENB | PARODD | CMSPAR);
-    tio.c_iflag &= ~INPCK;
-    switch (parity) {
-    case kParityNone: return true;
-    case kParityOdd: tio.c_cflag |= PARENB | PARODD; break;
-    case kParityEven: tio.c_cflag |= PARENB; break;
-    case kParityMark: tio.c_cflag |= PARENB | CMSPAR | PARODD; break;
-    case kParitySpace: tio.c_cflag |= PARENB | CMSPAR; break;
-    default: return false;
-    }
-    tio.c_iflag |= INPCK;
-    return true;
 }
 
 }  // namespace
@@ -107,22 +96,26 @@ LinkError SerialPort::OpenStatus(const std::string& device, uint32_t baud, uint3
     return Open(device, baud, parity, stopBits) ? kLinkOk : kLinkCannotConnect;
 }
 
+// Unix98 pseudo-terminal slaves (majors 136-143) have no line and drop the
+// parity flag, which the C library then reports as a failed setting.
+static bool IsPseudoTerminal(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+    const unsigned int kind = major(info.st_rdev);
+    return kind >= 136 && kind <= 143;
+}
+
 bool SerialPort::Configure(uint32_t baud, uint32_t parity, uint32_t stopBits)
 {
     termios tio{};
     if (::tcgetattr(m_fd, &tio) != 0) return false;
-    ::cfmakeraw(&tio);
-    tio.c_iflag &= ~(IXON | IXOFF | IXANY | IGNPAR | PARMRK | ISTRIP);
-    tio.c_cflag &= ~(CSIZE | CSTOPB | CRTSCTS | HUPCL);
-    tio.c_cflag |= CS8 | CREAD | CLOCAL;
-    if (stopBits != 1) tio.c_cflag |= CSTOPB;
-    if (!ApplyParity(tio, parity)) return false;
-    std::memset(tio.c_cc, 0, sizeof tio.c_cc);  // VMIN 0, VTIME 0: reads never block
-
+    if (!ApplyLineSettings(tio, parity, stopBits)) return false;
     speed_t speed = B38400;
     const bool standard = BaudToTermiosSpeed(baud, speed);
     if (::cfsetispeed(&tio, speed) != 0 || ::cfsetospeed(&tio, speed) != 0) return false;
-    if (::tcsetattr(m_fd, TCSANOW, &tio) != 0) return false;
+    if (::tcsetattr(m_fd, TCSANOW, &tio) != 0 && !(errno == EINVAL && IsPseudoTerminal(m_fd)))
+        return false;
     if (!standard && !SetCustomBaud(m_fd, baud)) return false;
 
     // DTR and RTS stay low; a device without modem lines (a pseudo-terminal) ignores this.
@@ -209,8 +202,10 @@ bool SerialPort::WaitForBytes(size_t count, uint32_t timeoutMs)
         if (Buffered() >= count) return true;
         const uint32_t elapsed = ElapsedMs(start);
         if (elapsed >= timeoutMs) return false;
-        if (PollFor(m_fd, POLLIN, static_cast<int>(timeoutMs - elapsed)) == WaitResult::Failed)
-            return false;
+        if (PollFor(m_fd, POLLIN, static_cast<int>(timeoutMs - elapsed)) == WaitResult::Failed) {
+            Pump();  // whatever arrived before the hang-up still counts
+            return Buffered() >= count;
+        }
     }
 }
 
