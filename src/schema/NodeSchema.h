@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,9 @@
 namespace cf {
 
 class Prompter;
+namespace detail {
+class SchemaSource;
+}
 
 // Record kinds, numbered by their template index.
 enum NodeKind : int { kTpNode = 0, kSatNode = 1, kProgNode = 2, kDefProgNode = 3 };
@@ -60,17 +64,26 @@ public:
     // when one is set.
     void SetPrompter(Prompter* prompter) { m_prompter = prompter; }
 
-    // Fills kinds 0 to 3 from comment-free template text. False on the first
-    // missing body, rejected declaration or kind without a positioned field;
-    // kinds installed before the failure stay.
+    // Fills kinds 0 to 3 from comment-free template text. False on a missing
+    // body, a rejected declaration or a kind 0-2 without a positioned field; a
+    // failed parse leaves the schema exactly as it was. Kind 3 is optional and
+    // keeps its previous layout when the text has no usable body for it.
     bool ParseTemplateText(std::string_view text);
 
     // Counts the declarations of the body after marker; -1 when it cannot be found.
     int CountTemplateFields(std::string_view marker, std::string_view text);
 
     // Parses one kind's body. Kinds 0 to 2: returns the new position table; kind 3:
-    // the new field list. Empty on failure.
+    // the new field list. Empty on failure. The kind's list is replaced as soon
+    // as its body is found; a failing declaration leaves the fields before it.
     FieldList ParseNodeTemplate(std::string_view marker, std::string_view text);
+
+    // One declaration (the text before its ";") -> a field with bitOffset and
+    // wordIndex still 0, or none when it is rejected (no known type word, no
+    // blank before the identifier, "[" without "]", width 0, a name over 255
+    // bytes, a pos over 65535). Unsigned two-word types ("unsigned int") are
+    // rejected too: a declaration must begin with a type word.
+    std::optional<NodeField> ParseFieldDeclaration(std::string_view declaration) const;
 
     // Kinds 0 to 2: the field list (declarationOrder) or the position table.
     // Kind 3: always the field list. Null for other kinds or when absent.
@@ -96,6 +109,8 @@ public:
     bool SaveSchemaBytes(std::vector<uint8_t>& out) const;
 
 private:
+    bool LoadFrom(detail::SchemaSource& src);
+
     std::array<NodeTemplate, kNodeKindCount> m_kinds;
     Prompter* m_prompter = nullptr;
 };
@@ -104,7 +119,12 @@ private:
 // too ("1f" gives 25); no sign; 32-bit wrapping.
 uint32_t ParseNumber(std::string_view text);
 
-// Index of the first field named exactly name, or -1.
+// The position table of a field list: maxPos+2 entries, entry pos-1 holding
+// the (last) field with that pos; empty when no field has a pos of 1 or more.
+FieldList BuildPositionTable(const FieldList& fields);
+
+// Index of the first field named exactly name, or -1. Empty position-table
+// entries never match.
 int FindFieldIndex(const FieldList* list, std::string_view name);
 
 // The comment handling of template text.
