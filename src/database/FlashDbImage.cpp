@@ -227,6 +227,8 @@ bool FlashDbImage::ChooseSectors() {
         if (IsLiveDataSector(h) && (m_dataSector == kNoSector || h.sequence > best))
             m_dataSector = static_cast<uint8_t>(tail);
     }
+    // A one-sector image keeps its records in the index sector (see ClaimFreshSectors).
+    if (m_dataSector == kNoSector && m_headers.size() == 1 && m_indexSector == 0) m_dataSector = 0;
     if (m_dataSector == kNoSector) return false;
     m_dataWritePos = ScanWritePos(m_dataSector);
     return true;
