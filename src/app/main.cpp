@@ -7,8 +7,7 @@
 #include "MessageBoxPrompter.h"
 #include "SettingsProfile.h"
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("ChanForge"));
     QApplication::setApplicationName(QStringLiteral("ChanForge"));
@@ -23,7 +22,6 @@ int main(int argc, char** argv)
 
     // One optional argument: a file to open as File > Open would ("Open with").
     const QStringList args = QApplication::arguments();
-    if (args.size() > 1)
-        frame.OpenFile(args.at(1).toStdString());
+    if (args.size() > 1) frame.OpenFile(args.at(1).toStdString());
     return QApplication::exec();
 }

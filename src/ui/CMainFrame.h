@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QMainWindow>
-
 #include <map>
 #include <memory>
 #include <string>
@@ -23,6 +22,8 @@ class NavigatorModel;
 class NodeSchema;
 class Profile;
 class Prompter;
+class TemplateLoader;
+struct ScriptLocation;
 }  // namespace cf
 
 // Command ids of the menus, the toolbar and the accelerators. Each QAction
@@ -109,8 +110,17 @@ public:
     // Runs at start-up and again on Ctrl+N; emits schemaChanged when a schema
     // was installed.
     void LoadTemplateAtStartup();
+    // Where "script.ini" is read and written; by default beside the executable,
+    // else in the user's config folder.
+    void SetScriptLocation(const cf::ScriptLocation& location);
 
-signals:
+    // Rename Group on the selected favourite group (Enter in the tree).
+    void RenameGroup();
+    // The audio channel the next SatCodex import writes (0 Left ... 3 Mono);
+    // the last one confirmed in "Set Default Value", kept until the program ends.
+    int DefaultAudioChannel() const { return m_defaultAudioChannel; }
+
+Q_SIGNALS:
     // The schema was (re)loaded: the list rebuilds its columns.
     void schemaChanged();
     // The open file changed (opened, closed or failed): views refresh.
@@ -121,16 +131,20 @@ protected:
 
 private:
     void CreateActions();
+    void CreateProcessActions();
+    void CreateViewActions();
+    void CreateKeyActions();
     void CreateMenus();
     void CreateToolBar();
     void CreateStatusBar();
     void CreatePanes();
     void SeedFavoriteGroupNames();
+    void ConnectTemplateLoader();
     QAction* AddCommand(int id, const QString& text, const QString& prompt);
     void FocusPane(int step);
+    void OnFileNew();
     void PrintProgramList();
-    void ShowAbout();
-    void NotYetAvailable(const QString& what);
+    void RunTransferCommand(int id);
 
     cf::Prompter& m_prompter;
     cf::Profile& m_profile;
@@ -140,6 +154,7 @@ private:
     std::unique_ptr<cf::NavigatorModel> m_navigatorModel;
     std::unique_ptr<cf::Document> m_document;
     std::unique_ptr<class FrameDocumentHooks> m_hooks;
+    std::unique_ptr<cf::TemplateLoader> m_templateLoader;
 
     QSplitter* m_splitter = nullptr;
     CNavigator* m_navigator = nullptr;
@@ -147,4 +162,5 @@ private:
     QToolBar* m_toolBar = nullptr;
     std::map<int, QAction*> m_actions;
     int m_busyDepth = 0;
+    int m_defaultAudioChannel = 0;
 };

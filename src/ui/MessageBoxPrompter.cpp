@@ -17,28 +17,25 @@ public:
 
 }  // namespace
 
-void MessageBoxPrompter::message(const std::string& text)
-{
+void MessageBoxPrompter::message(const std::string& text) {
     NormalCursorWhileShown cursor;
     QMessageBox::information(m_parent, kTitle, QString::fromStdString(text));
 }
 
-cf::Answer MessageBoxPrompter::ask(const std::string& text, cf::Buttons buttons)
-{
+cf::Answer MessageBoxPrompter::ask(const std::string& text, cf::Buttons buttons) {
     NormalCursorWhileShown cursor;
     auto choice = QMessageBox::Yes | QMessageBox::No;
-    if (buttons == cf::Buttons::YesNoCancel)
-        choice |= QMessageBox::Cancel;
+    if (buttons == cf::Buttons::YesNoCancel) choice |= QMessageBox::Cancel;
     const auto answer =
         QMessageBox::question(m_parent, kTitle, QString::fromStdString(text), choice);
     switch (answer) {
-    case QMessageBox::Yes:
-        return cf::Answer::Yes;
-    case QMessageBox::No:
-        return cf::Answer::No;
-    default:
-        // Closing the box with Escape or the window button counts as the
-        // safest answer the question offers.
-        return buttons == cf::Buttons::YesNoCancel ? cf::Answer::Cancel : cf::Answer::No;
+        case QMessageBox::Yes:
+            return cf::Answer::Yes;
+        case QMessageBox::No:
+            return cf::Answer::No;
+        default:
+            // Closing the box with Escape or the window button counts as the
+            // safest answer the question offers.
+            return buttons == cf::Buttons::YesNoCancel ? cf::Answer::Cancel : cf::Answer::No;
     }
 }

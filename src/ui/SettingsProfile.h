@@ -5,6 +5,7 @@
 #include "Profile.h"
 
 class QSettings;
+class QString;
 
 // The per-user profile in QSettings' INI store: by default
 // ~/.config/ChanForge/ChanForge.conf. A section is a settings group, an entry a key.

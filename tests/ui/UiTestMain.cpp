@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QTest>
-
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,22 +13,19 @@ struct Entry {
     uitest::Factory factory;
 };
 
-std::vector<Entry>& Registry()
-{
+std::vector<Entry>& Registry() {
     static std::vector<Entry> entries;
     return entries;
 }
 
 }  // namespace
 
-int uitest::Register(const char* name, Factory factory)
-{
+int uitest::Register(const char* name, Factory factory) {
     Registry().push_back({name, factory});
     return static_cast<int>(Registry().size());
 }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setAttribute(Qt::AA_Use96Dpi, true);
 
@@ -43,8 +39,7 @@ int main(int argc, char** argv)
     int failures = 0;
     bool ran = false;
     for (const Entry& entry : Registry()) {
-        if (only && std::strcmp(only, entry.name) != 0)
-            continue;
+        if (only && std::strcmp(only, entry.name) != 0) continue;
         ran = true;
         std::unique_ptr<QObject> test(entry.factory());
         failures += QTest::qExec(test.get(), static_cast<int>(args.size()), args.data());

@@ -14,8 +14,8 @@ int Register(const char* name, Factory factory);
 
 }  // namespace uitest
 
-#define CHANFORGE_UI_TEST(Class)                                                     \
-    namespace {                                                                      \
-    const int kUiTestRegistered_##Class =                                            \
-        uitest::Register(#Class, []() -> QObject* { return new Class; });            \
+#define CHANFORGE_UI_TEST(Class)                                          \
+    namespace {                                                           \
+    const int kUiTestRegistered_##Class =                                 \
+        uitest::Register(#Class, []() -> QObject* { return new Class; }); \
     }

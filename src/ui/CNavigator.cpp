@@ -1,0 +1,276 @@
+#include "CNavigator.h"
+
+#include <QContextMenuEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+
+#include "CMainFrame.h"
+#include "FrameDialogs.h"
+
+namespace {
+
+// Room around an item's text that still counts as its label.
+constexpr int kLabelMargin = 6;
+
+class FollowGuard {
+public:
+    explicit FollowGuard(bool& flag) : m_flag(flag), m_old(flag) { m_flag = true; }
+    ~FollowGuard() { m_flag = m_old; }
+
+private:
+    bool& m_flag;
+    bool m_old;
+};
+
+}  // namespace
+
+std::optional<cf::NavKey> NavKeyOf(const QKeyEvent& event) {
+    switch (event.key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return cf::NavKey::Enter;
+        case Qt::Key_Insert:
+            return cf::NavKey::Insert;
+        case Qt::Key_Delete:
+            return cf::NavKey::Delete;
+        case Qt::Key_Minus:
+            return cf::NavKey::Minus;
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:  // the main keyboard's "+" shares its key with "="
+            return cf::NavKey::Plus;
+        default:
+            return std::nullopt;
+    }
+}
+
+CNavigator::CNavigator(CMainFrame& frame, cf::NavigatorModel& model, QWidget* parent)
+    : QTreeWidget(parent), m_frame(frame), m_model(model) {
+    setObjectName(QStringLiteral("navigator"));
+    setColumnCount(1);
+    header()->hide();
+    setRootIsDecorated(true);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setDragEnabled(false);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setUniformRowHeights(true);
+    setContextMenuPolicy(Qt::DefaultContextMenu);
+    connect(this, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem* current) { OnCurrentItemChanged(current); });
+    m_model.SetObserver(this);
+}
+
+CNavigator::~CNavigator() { m_model.SetObserver(nullptr); }
+
+cf::NavItem* CNavigator::SelectedNavItem() const { return m_model.SelectedItem(); }
+
+cf::NavNode* CNavigator::SelectedNode() const {
+    cf::NavItem* item = SelectedNavItem();
+    return item ? item->node() : nullptr;
+}
+
+QTreeWidgetItem* CNavigator::WidgetItem(const cf::NavItem* item) const {
+    const auto it = m_widgetItems.find(item);
+    return it == m_widgetItems.end() ? nullptr : it->second;
+}
+
+cf::NavItem* CNavigator::NavItemOf(const QTreeWidgetItem* item) const {
+    const auto it = m_navItems.find(item);
+    return it == m_navItems.end() ? nullptr : it->second;
+}
+
+void CNavigator::SelectNavItem(cf::NavItem* item) {
+    QTreeWidgetItem* widgetItem = WidgetItem(item);
+    if (!widgetItem) {
+        setCurrentItem(nullptr);
+        clearSelection();
+        return;
+    }
+    setCurrentItem(widgetItem);
+}
+
+void CNavigator::ExpandToSatellites() {
+    if (QTreeWidgetItem* all = WidgetItem(m_model.AllServicesItem())) all->setExpanded(true);
+    if (QTreeWidgetItem* sats = WidgetItem(m_model.SatelliteRootItem())) sats->setExpanded(true);
+}
+
+void CNavigator::OnCurrentItemChanged(QTreeWidgetItem* current) {
+    if (m_following || m_model.TreeBusy()) return;
+    m_frame.BeginBusy();
+    cf::NavNode* node = m_model.SelectItem(NavItemOf(current));
+    Q_EMIT nodeSelected(node);
+    m_frame.EndBusy();
+}
+
+// ---- mirroring the model ----
+
+void CNavigator::ItemInserted(cf::NavItem& item) {
+    auto* widgetItem = new QTreeWidgetItem(QStringList(QString::fromStdString(item.text())));
+    m_widgetItems[&item] = widgetItem;
+    m_navItems[widgetItem] = &item;
+    FollowGuard guard(m_following);
+    if (QTreeWidgetItem* parent = WidgetItem(item.parent()))
+        parent->addChild(widgetItem);
+    else
+        addTopLevelItem(widgetItem);
+}
+
+void CNavigator::ItemRemoving(cf::NavItem& item) {
+    QTreeWidgetItem* widgetItem = WidgetItem(&item);
+    if (!widgetItem) return;
+    FollowGuard guard(m_following);
+    Forget(widgetItem);
+    delete widgetItem;
+}
+
+void CNavigator::Forget(QTreeWidgetItem* item) {
+    for (int i = 0; i < item->childCount(); ++i) Forget(item->child(i));
+    if (cf::NavItem* navItem = NavItemOf(item)) m_widgetItems.erase(navItem);
+    m_navItems.erase(item);
+}
+
+void CNavigator::ItemTextChanged(cf::NavItem& item) {
+    if (QTreeWidgetItem* widgetItem = WidgetItem(&item))
+        widgetItem->setText(0, QString::fromStdString(item.text()));
+}
+
+void CNavigator::TreeCleared() {
+    FollowGuard guard(m_following);
+    m_widgetItems.clear();
+    m_navItems.clear();
+    clear();
+}
+
+// ---- commands ----
+
+std::unique_ptr<QMenu> CNavigator::CreateContextMenu(cf::NavItem* item) {
+    const cf::NavMenuState state = m_model.ContextMenuState(item);
+    if (!state.shown) return nullptr;
+    auto menu = std::make_unique<QMenu>(this);
+    for (const cf::NavMenuEntry& entry : cf::kNavMenu) {
+        QAction* action = menu->addAction(QString::fromLatin1(entry.text));
+        action->setData(entry.id);
+        const cf::NavCommand command = entry.command;
+        switch (command) {
+            case cf::NavCommand::Edit:
+                action->setEnabled(state.edit);
+                break;
+            case cf::NavCommand::AddInformation:
+                action->setEnabled(state.addInformation);
+                break;
+            case cf::NavCommand::DeleteInformation:
+                action->setEnabled(state.deleteInformation);
+                break;
+            case cf::NavCommand::MoveUp:
+                action->setEnabled(state.moveUp);
+                break;
+            case cf::NavCommand::MoveDown:
+                action->setEnabled(state.moveDown);
+                break;
+            default:
+                break;
+        }
+        connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+        if (entry.separatorAfter) menu->addSeparator();
+    }
+    return menu;
+}
+
+void CNavigator::RunCommand(cf::NavCommand command) {
+    cf::NavItem* item = SelectedNavItem();
+    if (!item || !item->node()) return;
+    switch (command) {
+        case cf::NavCommand::Edit:
+            Edit(*item);
+            break;
+        case cf::NavCommand::AddInformation:
+            AddInformation(*item);
+            break;
+        case cf::NavCommand::DeleteInformation: {
+            const cf::NavEditResult result = m_model.DeleteInformation(*item);
+            ApplyEditResult(result);
+            if (result.done && !result.select) {
+                // The deleted item may have been the one whose programs the list
+                // shows: list whatever is selected now.
+                OnCurrentItemChanged(currentItem());
+            }
+            break;
+        }
+        case cf::NavCommand::MoveUp:
+            ApplyEditResult(m_model.MoveUp(*item));
+            break;
+        case cf::NavCommand::MoveDown:
+            ApplyEditResult(m_model.MoveDown(*item));
+            break;
+        case cf::NavCommand::RenameGroup:
+            RenameGroup();
+            break;
+        case cf::NavCommand::None:
+            break;
+    }
+}
+
+void CNavigator::ApplyEditResult(const cf::NavEditResult& result) {
+    // Deleting or reordering satellites and TPs changes the database: closing
+    // must offer to save it.
+    if (result.modified) m_frame.SetModifiedFlag(true);
+    if (result.select) {
+        if (currentItem() == WidgetItem(result.select))
+            OnCurrentItemChanged(currentItem());
+        else
+            SelectNavItem(result.select);
+    }
+}
+
+void CNavigator::Edit(cf::NavItem& item) {
+    cf::NavNode* node = item.node();
+    if (!node || (node->kind != cf::kNavSatellite && node->kind != cf::kNavTransponder)) return;
+    const bool tp = node->kind == cf::kNavTransponder;
+    if (m_frame.Dialogs().NodeDialog(this, tp, false, *node, 0)) m_model.FinishEdit(item);
+}
+
+void CNavigator::AddInformation(cf::NavItem& item) {
+    std::optional<cf::NavAddRequest> request = m_model.PrepareAddInformation(item);
+    if (!request) return;
+    const bool tp = request->node->kind == cf::kNavTransponder;
+    if (!m_frame.Dialogs().NodeDialog(this, tp, true, *request->node, request->ordinal))
+        return;  // the prepared node is released with the request
+    m_model.FinishAddInformation(std::move(*request));
+}
+
+void CNavigator::RenameGroup() { m_frame.RenameGroup(); }
+
+// ---- input ----
+
+void CNavigator::keyPressEvent(QKeyEvent* event) {
+    const std::optional<cf::NavKey> key = NavKeyOf(*event);
+    if (key) {
+        if (cf::NavItem* item = SelectedNavItem()) {
+            const cf::NavCommand command = m_model.CommandForKey(item, *key);
+            if (command != cf::NavCommand::None) RunCommand(command);
+        }
+    }
+    QTreeWidget::keyPressEvent(event);
+}
+
+bool CNavigator::OnItemLabel(QTreeWidgetItem* item, const QPoint& pos) const {
+    const QRect rect = visualItemRect(item);
+    const int labelWidth = fontMetrics().horizontalAdvance(item->text(0)) + 2 * kLabelMargin;
+    return pos.x() >= rect.left() && pos.x() <= rect.left() + labelWidth;
+}
+
+void CNavigator::contextMenuEvent(QContextMenuEvent* event) {
+    QTreeWidgetItem* widgetItem = nullptr;
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        widgetItem = itemAt(event->pos());
+        if (!widgetItem || !OnItemLabel(widgetItem, event->pos())) return;
+    } else {
+        widgetItem = currentItem();
+        if (!widgetItem) return;
+        at = viewport()->mapToGlobal(visualItemRect(widgetItem).bottomLeft());
+    }
+    cf::NavItem* item = NavItemOf(widgetItem);
+    SelectNavItem(item);  // lists the item's programs first
+    if (std::unique_ptr<QMenu> menu = CreateContextMenu(item)) menu->exec(at);
+}

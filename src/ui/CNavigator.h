@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QTreeWidget>
+#include <memory>
+#include <unordered_map>
+
+#include "NavigatorModel.h"
+
+class CMainFrame;
+class QMenu;
+
+// The tree in the left pane: a widget that mirrors the navigator model item by
+// item. Selecting an item lists its programs; the context menu and the keys
+// run the model's satellite and TP commands.
+class CNavigator : public QTreeWidget, public cf::NavigatorObserver {
+    Q_OBJECT
+
+public:
+    CNavigator(CMainFrame& frame, cf::NavigatorModel& model, QWidget* parent = nullptr);
+    ~CNavigator() override;
+
+    cf::NavigatorModel& Model() { return m_model; }
+    // The selected item and its node, or null.
+    cf::NavItem* SelectedNavItem() const;
+    cf::NavNode* SelectedNode() const;
+    QTreeWidgetItem* WidgetItem(const cf::NavItem* item) const;
+    cf::NavItem* NavItemOf(const QTreeWidgetItem* item) const;
+
+    // Selects item as a click would (null clears the selection): the model
+    // recomputes its node's programs and the program list shows them.
+    void SelectNavItem(cf::NavItem* item);
+    // Shows "All Services" and "Satellite Information" opened, so that the
+    // satellites are in sight after a file was opened.
+    void ExpandToSatellites();
+
+    // Runs a tree command on the selected item, as its menu entry does.
+    void RunCommand(cf::NavCommand command);
+    // Context menu 137 for item with its enable rules applied; null when the
+    // item offers none. Its actions run the commands and carry their ids.
+    std::unique_ptr<QMenu> CreateContextMenu(cf::NavItem* item);
+
+    // NavigatorObserver
+    void ItemInserted(cf::NavItem& item) override;
+    void ItemRemoving(cf::NavItem& item) override;
+    void ItemTextChanged(cf::NavItem& item) override;
+    void TreeCleared() override;
+
+Q_SIGNALS:
+    // A node was selected (null: none); the program list shows its programs.
+    void nodeSelected(cf::NavNode* node);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+private:
+    void OnCurrentItemChanged(QTreeWidgetItem* current);
+    bool OnItemLabel(QTreeWidgetItem* item, const QPoint& pos) const;
+    void ApplyEditResult(const cf::NavEditResult& result);
+    void Edit(cf::NavItem& item);
+    void AddInformation(cf::NavItem& item);
+    void RenameGroup();
+    void Forget(QTreeWidgetItem* item);
+
+    CMainFrame& m_frame;
+    cf::NavigatorModel& m_model;
+    std::unordered_map<const cf::NavItem*, QTreeWidgetItem*> m_widgetItems;
+    std::unordered_map<const QTreeWidgetItem*, cf::NavItem*> m_navItems;
+    // Set while the widget follows the model, so that the selection changes
+    // Qt reports meanwhile are not taken for the user's.
+    bool m_following = false;
+};
+
+// The key a key event stands for in the tree and the program list: Enter,
+// Insert, Delete, "-" from either block, "+" from the keypad or the "=" key.
+std::optional<cf::NavKey> NavKeyOf(const QKeyEvent& event);

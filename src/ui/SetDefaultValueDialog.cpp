@@ -1,0 +1,33 @@
+#include "SetDefaultValueDialog.h"
+
+#include <QButtonGroup>
+#include <QDialogButtonBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+SetDefaultValueDialog::SetDefaultValueDialog(int audioChannel, QWidget* parent)
+    : QDialog(parent), m_group(new QButtonGroup(this)) {
+    setWindowTitle(QStringLiteral("Set Default Value"));
+    auto* box = new QGroupBox(QStringLiteral("Audio Channel"), this);
+    auto* boxLayout = new QVBoxLayout(box);
+    const QString texts[] = {QStringLiteral("Left"), QStringLiteral("Right"),
+                             QStringLiteral("Stereo"), QStringLiteral("Mono")};
+    for (int value = 0; value < 4; ++value) {
+        auto* button = new QRadioButton(texts[value], box);
+        m_group->addButton(button, value);
+        boxLayout->addWidget(button);
+    }
+    if (auto* current = m_group->button(audioChannel))
+        current->setChecked(true);
+    else
+        m_group->button(0)->setChecked(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(box);
+    layout->addWidget(buttons);
+}
+
+int SetDefaultValueDialog::AudioChannel() const { return m_group->checkedId(); }
