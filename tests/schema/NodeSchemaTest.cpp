@@ -85,7 +85,8 @@ TEST(StripBlockCommentsTest, Cases) {
 }
 
 TEST(ReadTemplateTextTest, StripsBothKindsAndTakesCrLfLines) {
-    std::string dir = test::MakeTempDir();
+    test::TempDir tmp;
+    const std::string& dir = tmp.path();
     std::string path = dir + "/t.h";
     ASSERT_TRUE(test::WriteText(path, "a; // one\r\n/* two\r\nlines */b;\r\nc /*#pos:1@*/;"));
     CommentState state;
@@ -96,7 +97,8 @@ TEST(ReadTemplateTextTest, StripsBothKindsAndTakesCrLfLines) {
 }
 
 TEST(ReadTemplateTextTest, BlockStateCarriesIntoTheNextFile) {
-    std::string dir = test::MakeTempDir();
+    test::TempDir tmp;
+    const std::string& dir = tmp.path();
     ASSERT_TRUE(test::WriteText(dir + "/a.h", "x; /* never closed\n"));
     ASSERT_TRUE(test::WriteText(dir + "/b.h", "y; // kept\n"));
     CommentState state;

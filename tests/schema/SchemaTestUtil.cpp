@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 namespace cf::test {
 
@@ -24,11 +25,15 @@ std::string SourcePath(const std::string& relative) {
     return std::string(CHANFORGE_SOURCE_DIR) + "/" + relative;
 }
 
-std::string MakeTempDir() {
+TempDir::TempDir() {
     const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/cf-schema-XXXXXX";
-    if (!mkdtemp(pattern.data())) std::abort();
-    return pattern;
+    m_path = std::string(base && *base ? base : "/tmp") + "/cf-schema-XXXXXX";
+    if (!mkdtemp(m_path.data())) std::abort();
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(m_path, ec);
 }
 
 bool WriteText(const std::string& path, const std::string& text) {

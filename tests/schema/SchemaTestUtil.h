@@ -16,8 +16,19 @@ bool ParseText(NodeSchema& schema, const std::string& text);
 // Path of a file in the source tree.
 std::string SourcePath(const std::string& relative);
 
-// A fresh, empty directory below the system's temporary directory.
-std::string MakeTempDir();
+// A fresh, empty directory below the system's temporary directory, removed
+// with everything in it when the object goes.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return m_path; }
+
+private:
+    std::string m_path;
+};
 
 // Writes text to path; false on failure.
 bool WriteText(const std::string& path, const std::string& text);

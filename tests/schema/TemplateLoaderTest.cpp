@@ -28,7 +28,7 @@ const char* kGoodHeader =
 class TemplateLoaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        root = test::MakeTempDir();
+        root = tmp.path();
         exeDir = root + "/bin";
         configDir = root + "/config";
         ASSERT_EQ(::mkdir(exeDir.c_str(), 0755), 0);
@@ -59,6 +59,7 @@ protected:
     }
     std::string Script() const { return exeDir + "/script.ini"; }
 
+    test::TempDir tmp;
     std::string root, exeDir, configDir, header;
     char oldCwd[4096];
     NodeSchema schema;
