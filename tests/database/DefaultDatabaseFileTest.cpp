@@ -211,6 +211,8 @@ struct Fault {
     std::function<void(std::vector<uint8_t>&)> breakIt;
     const char* message;
 };
+void PrintTo(const Fault& f, std::ostream* os) { *os << f.name; }
+
 
 class MalformedDefaultArea : public DefaultDatabaseFileTest,
                              public ::testing::WithParamInterface<Fault> {};
