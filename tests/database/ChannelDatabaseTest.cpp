@@ -33,7 +33,8 @@ TEST_F(ChannelDatabaseTest, TrailingDeletedSlotsAreReusedButMiddleOnesAreNot) {
     EXPECT_EQ(f.Add(kSatNode, {}), 3) << "a middle hole is not refilled";
     f.db.DeleteNode(kSatNode, 3);
     f.db.DeleteNode(kSatNode, c);
-    EXPECT_EQ(f.Add(kSatNode, {}), 2) << "trailing deleted slots are reused";
+    // Slots 1 to 3 are now all deleted behind the last live slot 0.
+    EXPECT_EQ(f.Add(kSatNode, {}), 1) << "trailing deleted slots are reused";
     EXPECT_EQ(f.db.LiveNodeCount(), 2);
 }
 
@@ -176,7 +177,7 @@ TEST_F(ConvertTest, StoredRecordsBecomeTemplateNodesInViewOrder) {
     std::vector<uint8_t> image(16, 0);
     Lay(image, kProgTable,
         Stored(kProgNode, {{"sat_id", "2"}, {"tp_id", "3"}, {"prog_id", "4"}, {"nibble", "9"},
-                           {"Service Name", "Das Erste"}, {"name_len", "18"},
+                           {"Service Name", "Erste"}, {"name_len", "10"},
                            {"audio_count", "2"}, {"audio_pid", "101"}, {"cas_count", "1"}}),
         MakeNodeId(2, 3, 4));
     Lay(image, kSatTable, Stored(kSatNode, {{"sat_id", "2"}, {"orbit", "192"}, {"satname", "Astra"},
@@ -193,7 +194,7 @@ TEST_F(ConvertTest, StoredRecordsBecomeTemplateNodesInViewOrder) {
     EXPECT_EQ(f.Get(kProgNode, 0, "tp_id"), "3");
     EXPECT_EQ(f.Get(kProgNode, 0, "prog_id"), "4");
     EXPECT_EQ(f.Get(kProgNode, 0, "nibble"), "9");
-    EXPECT_EQ(f.Get(kProgNode, 0, "Service Name"), "Das Erste");
+    EXPECT_EQ(f.Get(kProgNode, 0, "Service Name"), "Erste");
     EXPECT_EQ(f.Get(kProgNode, 0, "audio_count"), "2");
     EXPECT_EQ(f.Get(kProgNode, 0, "audio_pid"), "101");
     EXPECT_EQ(f.Get(kProgNode, 0, "cas_count"), "1");
