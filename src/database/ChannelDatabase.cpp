@@ -174,20 +174,33 @@ std::optional<uint32_t> ChannelDatabase::GetNodeNumber(int kind, int slot, int f
 int ChannelDatabase::AllocateIdNumber(int kind, uint32_t satId, uint32_t tpId) const {
     if (!ValidKind(kind) || !m_schema.HasKind(kind)) return -1;
     const uint32_t maxId = kind == kSatNode ? kMaxSatId : kMaxChildId;
-    const int ownField = kind == kSatNode ? SatIdFieldIndex(kind)
-                         : kind == kTpNode ? TpIdFieldIndex(kind)
-                                           : FieldIndexByName(kind, "prog_id", false);
-    const int satField = SatIdFieldIndex(kind);
-    const int tpField = TpIdFieldIndex(kind);
-    // One bit per candidate id: linear in the number of nodes, no allocation per node.
+    const FieldList* positions = m_schema.GetFieldList(kind, false);
+    auto fieldAt = [positions](int index) -> const NodeField* {
+        if (!positions || index < 0 || index >= static_cast<int>(positions->size())) return nullptr;
+        const NodeField& f = (*positions)[size_t(index)];
+        return f.kind == FieldKind::Number && !f.IsEmpty() ? &f : nullptr;
+    };
+    const NodeField* own = fieldAt(kind == kSatNode ? SatIdFieldIndex(kind)
+                                   : kind == kTpNode ? TpIdFieldIndex(kind)
+                                                     : FieldIndexByName(kind, "prog_id", false));
+    const NodeField* sat = fieldAt(SatIdFieldIndex(kind));
+    const NodeField* tp = fieldAt(TpIdFieldIndex(kind));
+    // A node whose field would leave the buffer counts as not matching.
+    auto read = [this](const NodeField* f, uint32_t offset) -> std::optional<uint32_t> {
+        if (!f || offset >= kNodeBufferCapacity || !FieldFits(*f, kNodeBufferCapacity - offset))
+            return std::nullopt;
+        return ReadNumberField(*f, m_buffer.data() + offset);
+    };
+    // One flag per candidate id: linear in the number of nodes, no allocation per node.
     std::array<bool, kMaxChildId + 1> taken{};
-    const NodeView& view = View(kind);
-    for (int slot = 0; slot < view.count(); ++slot) {
-        if (!view.IsLive(slot)) continue;
-        if (kind != kSatNode && GetNodeNumber(kind, slot, satField) != satId) continue;
-        if (kind == kProgNode && GetNodeNumber(kind, slot, tpField) != tpId) continue;
-        std::optional<uint32_t> id = GetNodeNumber(kind, slot, ownField);
-        if (id && *id >= 1 && *id <= maxId) taken[*id] = true;
+    if (!m_buffer.empty()) {
+        for (uint32_t offset : View(kind).slots) {
+            if (offset == kDeletedSlot) continue;
+            if (kind != kSatNode && read(sat, offset) != satId) continue;
+            if (kind == kProgNode && read(tp, offset) != tpId) continue;
+            std::optional<uint32_t> id = read(own, offset);
+            if (id && *id >= 1 && *id <= maxId) taken[*id] = true;
+        }
     }
     for (uint32_t id = 1; id <= maxId; ++id)
         if (!taken[id]) return static_cast<int>(id);
@@ -271,6 +284,7 @@ bool ChannelDatabase::PackInto(std::vector<uint8_t>& work, uint32_t& total, bool
     for (int kind : kOrder) {
         const NodeView& view = View(kind);
         const uint32_t size = NodeSize(kind);
+        const PackedLayout layout = unpackStored ? PackedLayoutOf(m_schema, kind) : PackedLayout{};
         std::vector<uint32_t>& slots = newSlots[size_t(kind)];
         slots = view.slots;
         for (uint32_t& offset : slots) {
@@ -283,7 +297,7 @@ bool ChannelDatabase::PackInto(std::vector<uint8_t>& work, uint32_t& total, bool
             const uint8_t* src = m_buffer.data() + offset;
             size_t srcAvail = kNodeBufferCapacity - offset;
             if (unpackStored) {
-                if (!UnpackNode(m_schema, kind, dest, size, src, srcAvail)) return false;
+                if (!UnpackNode(m_schema, layout, kind, dest, size, src, srcAvail)) return false;
             } else {
                 if (srcAvail < size) return false;
                 std::memcpy(dest, src, size);
