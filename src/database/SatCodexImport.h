@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace cf {
+
+class ChannelDatabase;
+class NavigatorModel;
+class Profile;
+
+// Messages of the SatCodex import.
+inline constexpr const char* kSdxOpenFailedMessage = "Open Sdx file fail!";
+inline constexpr const char* kSdxDatabaseFullMessage = "not additionial size to load data.";
+
+// A SatCodex file is a sequence of fixed-width text records, one per program.
+constexpr size_t kSdxRecordSize = 128;
+
+// The audio channel every imported program receives: 0 Left, 1 Right, 2 Stereo, 3 Mono.
+enum AudioChannel : int { kAudioLeft = 0, kAudioRight = 1, kAudioStereo = 2, kAudioMono = 3 };
+
+// Replaces db by the satellites, TPs and programs of a SatCodex (".sdx") file
+// and fills navigator, which shows db, as it reads. Every program gets
+// audioChannel. Returns 1 when the file was read (also when a full database
+// stopped it early, after "not additionial size to load data."), 0 for an empty
+// path or, after "Open Sdx file fail!", a file that cannot be opened.
+int SatCodexImport(ChannelDatabase& db, NavigatorModel& navigator, const Profile& profile,
+                   const std::string& path, int audioChannel);
+
+}  // namespace cf

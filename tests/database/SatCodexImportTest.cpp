@@ -1,0 +1,253 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <tuple>
+
+#include "FileUtil.h"
+#include "ImportTestUtil.h"
+#include "SatCodexImport.h"
+
+using namespace cf;
+using namespace cf::test;
+
+namespace {
+
+class SatCodexImportTest : public ::testing::Test {
+protected:
+    int Import(const std::string& bytes, int audioChannel = kAudioLeft) {
+        return SatCodexImport(f.db, f.nav, f.profile, f.Write("list.sdx", bytes), audioChannel);
+    }
+    size_t Count(int kind) const { return f.Live(kind).size(); }
+    // (sat_id, tp_id, prog_id) of every live program, in slot order.
+    std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> ProgramIds() const {
+        std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> ids;
+        for (int s : f.Live(kProgNode))
+            ids.emplace_back(f.Number(kProgNode, s, "sat_id"), f.Number(kProgNode, s, "tp_id"),
+                             f.Number(kProgNode, s, "prog_id"));
+        return ids;
+    }
+
+    ImportFixture f;
+};
+
+using Ids = std::vector<std::tuple<uint32_t, uint32_t, uint32_t>>;
+
+SdxRecordBuilder Astra() {
+    SdxRecordBuilder r;
+    r.Satellite("Astra 1 (19.2E)").Orbit("0192").Frequency("011700").Polarisation("0").SymbolRate("27500")
+        .TransportStreamId("1101").NetworkId("1");
+    return r;
+}
+
+SdxRecordBuilder HotBird() {
+    SdxRecordBuilder r;
+    r.Satellite("Hot Bird 13E").Orbit("0130").Frequency("003840").Polarisation("1").SymbolRate("27500");
+    return r;
+}
+
+TEST_F(SatCodexImportTest, FoldsRecordsIntoSatellitesTranspondersAndPrograms) {
+    const std::string file =
+        Astra().TvProgram("Das Erste HD").AudioPid("5102").PcrPid("5101").ServiceId("28106").bytes() +
+        Astra().Tv(false).Name("Bayern 3").AudioPid("0112").bytes() +
+        Astra().Frequency("011494").Polarisation("1").SymbolRate("22000")
+            .TvProgram("ZDF HD").AudioPid("Left").ServiceId("Right").bytes() +
+        HotBird().TvProgram("Rai 1").bytes();
+    ASSERT_EQ(Import(file, kAudioStereo), 1);
+    EXPECT_TRUE(f.prompter.shown().empty());
+
+    ASSERT_EQ(Count(kSatNode), 2u);
+    EXPECT_EQ(f.Get(kSatNode, 0, "sat_id"), "1");
+    EXPECT_EQ(f.Get(kSatNode, 0, "satname"), "Astra 1 (19.2E)");
+    EXPECT_EQ(f.Get(kSatNode, 0, "name_len"), "30");
+    EXPECT_EQ(f.Get(kSatNode, 0, "sat_orbit"), "192");
+    EXPECT_EQ(f.Get(kSatNode, 0, "lnb_low"), "11300");
+    EXPECT_EQ(f.Get(kSatNode, 0, "lnb_high"), "11300");
+    EXPECT_EQ(f.Get(kSatNode, 1, "sat_id"), "2");
+    EXPECT_EQ(f.Get(kSatNode, 1, "lnb_low"), "5150") << "C band";
+    EXPECT_EQ(f.Get(kSatNode, 1, "lnb_high"), "5150");
+
+    ASSERT_EQ(Count(kTpNode), 3u);
+    EXPECT_EQ(f.Get(kTpNode, 0, "frq"), "11700");
+    EXPECT_EQ(f.Get(kTpNode, 0, "sym"), "27500");
+    EXPECT_EQ(f.Get(kTpNode, 0, "pol"), "1") << "polarisation column 0 is stored as 1";
+    EXPECT_EQ(f.Get(kTpNode, 0, "t_s_id"), "1101");
+    EXPECT_EQ(f.Get(kTpNode, 0, "network_id"), "1");
+    EXPECT_EQ(f.Get(kTpNode, 1, "pol"), "0");
+    EXPECT_EQ(f.Get(kTpNode, 1, "tp_id"), "2");
+
+    EXPECT_EQ(ProgramIds(), (Ids{{1, 1, 1}, {1, 1, 2}, {1, 2, 1}, {2, 1, 1}}));
+    EXPECT_EQ(f.Get(kProgNode, 0, "Service Name"), "Das Erste HD") << "joined from both name columns";
+    EXPECT_EQ(f.Get(kProgNode, 0, "name_len"), "24");
+    EXPECT_EQ(f.Get(kProgNode, 0, "Service Type"), "1");
+    EXPECT_EQ(f.Get(kProgNode, 0, "Video Pid"), "101");
+    EXPECT_EQ(f.Get(kProgNode, 0, "Audio Pid1"), "5102");
+    EXPECT_EQ(f.Get(kProgNode, 0, "PCR Pid"), "5101");
+    EXPECT_EQ(f.Get(kProgNode, 0, "Service ID"), "28106");
+    EXPECT_EQ(f.Get(kProgNode, 1, "Service Type"), "0");
+    EXPECT_EQ(f.Get(kProgNode, 2, "Audio Pid1"), "0") << "Left";
+    EXPECT_EQ(f.Get(kProgNode, 2, "Service ID"), "1") << "Right";
+    for (int s : f.Live(kProgNode)) {
+        EXPECT_EQ(f.Get(kProgNode, s, "audio_count"), "1");
+        EXPECT_EQ(f.Get(kProgNode, s, "audio_channel"), "2");
+    }
+
+    const NavItem* root = f.nav.SatelliteRootItem();
+    ASSERT_EQ(root->childCount(), 2);
+    EXPECT_EQ(root->child(0)->text(), "Astra 1 (19.2E)");
+    ASSERT_EQ(root->child(0)->childCount(), 2);
+    EXPECT_EQ(root->child(0)->child(0)->text(), "[ 1 ]  TP_11700_V_27500");
+    EXPECT_EQ(root->child(0)->child(1)->text(), "[ 2 ]  TP_11494_H_22000");
+    EXPECT_EQ(root->child(1)->child(0)->text(), "[ 1 ]  TP_3840_H_27500");
+    ASSERT_NE(f.nav.FavoriteRootItem(), nullptr);
+    EXPECT_EQ(f.nav.FavoriteRootItem()->childCount(), 32);
+    EXPECT_EQ(f.nav.FavoriteRootItem()->child(4)->node()->parentNode, f.nav.FavoriteRootItem()->node());
+    EXPECT_EQ(DumpTree(f.nav), RebuiltTree(f.db));
+}
+
+TEST_F(SatCodexImportTest, SatelliteAtAKnownPositionIsReusedAndKeepsItsOwnNumbering) {
+    SdxRecordBuilder b;
+    b.Satellite("Eutelsat 16A").Orbit("0160").Frequency("011231").Polarisation("1").SymbolRate("30000");
+    SdxRecordBuilder c;
+    c.Satellite("Astra 2 (28.2E)").Orbit("0282").Frequency("010773").Polarisation("1").SymbolRate("22000");
+    SdxRecordBuilder b2 = b;
+    b2.Frequency("011307");
+    const std::string file = Astra().TvProgram("A1").bytes() + b.TvProgram("B1").bytes() +
+                             b.TvProgram("B2").bytes() + b2.TvProgram("B3").bytes() +
+                             b2.TvProgram("B4").bytes() +
+                             Astra().Satellite("Astra 1KR").TvProgram("A2").bytes() +
+                             Astra().Satellite("Astra 1L").Frequency("012188").TvProgram("A3").bytes() +
+                             c.TvProgram("C1").bytes();
+    ASSERT_EQ(Import(file), 1);
+    ASSERT_EQ(Count(kSatNode), 3u) << "Astra 1KR and 1L share Astra 1's position";
+    EXPECT_EQ(f.Get(kSatNode, f.Live(kSatNode)[2], "sat_id"), "3") << "no id was spent on the reuse";
+    EXPECT_EQ(f.nav.SatelliteRootItem()->child(0)->childCount(), 2);
+    // Coming back to Astra after Eutelsat's two TPs: A2 joins Astra's first TP
+    // as its second program, and A3's new TP is Astra's second.
+    EXPECT_EQ(ProgramIds(), (Ids{{1, 1, 1}, {2, 1, 1}, {2, 1, 2}, {2, 2, 1}, {2, 2, 2}, {1, 1, 2},
+                                 {1, 2, 1}, {3, 1, 1}}));
+    EXPECT_EQ(DumpTree(f.nav), RebuiltTree(f.db));
+}
+
+TEST_F(SatCodexImportTest, RecordsThatFormNoProgramStillGiveSatelliteAndTransponder) {
+    const std::string file = Astra().TvProgram("No video").VideoPid("    ").bytes() +
+                             Astra().Tv(false).Name("No audio").AudioPid("0000").bytes() +
+                             Astra().TvProgram("Unknown").VideoPid("____").bytes();
+    ASSERT_EQ(Import(file), 1);
+    EXPECT_EQ(Count(kSatNode), 1u);
+    EXPECT_EQ(Count(kTpNode), 1u);
+    EXPECT_EQ(Count(kProgNode), 0u);
+}
+
+TEST_F(SatCodexImportTest, RecordWithoutTransponderKeepsTheCurrentOneAcrossSatellites) {
+    const std::string file = Astra().TvProgram("A1").bytes() +
+                             HotBird().Frequency("000000").TvProgram("H1").bytes() +
+                             HotBird().Frequency("xyz").TvProgram("H2").bytes() +
+                             HotBird().SymbolRate("").TvProgram("H3").bytes();
+    ASSERT_EQ(Import(file), 1);
+    EXPECT_EQ(Count(kSatNode), 2u);
+    EXPECT_EQ(Count(kTpNode), 1u);
+    EXPECT_EQ(ProgramIds(), (Ids{{1, 1, 1}, {1, 1, 2}, {1, 1, 3}, {1, 1, 4}}));
+}
+
+TEST_F(SatCodexImportTest, IncompleteLastRecordIsIgnored) {
+    std::string records;
+    for (int i = 0; i < 2; ++i) records += Astra().TvProgram("P" + std::to_string(i)).bytes();
+    for (size_t length : {0u, 1u, 127u, 128u, 129u, 255u, 256u}) {
+        ImportFixture g;
+        ASSERT_EQ(SatCodexImport(g.db, g.nav, g.profile, g.Write("l.sdx", records.substr(0, length)), 0), 1);
+        EXPECT_EQ(g.Live(kProgNode).size(), length / 128) << length << " bytes";
+        EXPECT_NE(g.nav.FavoriteRootItem(), nullptr);
+    }
+}
+
+TEST_F(SatCodexImportTest, UnreadableFileChangesNothing) {
+    ASSERT_EQ(Import(Astra().TvProgram("Kept").bytes()), 1);
+    EXPECT_EQ(SatCodexImport(f.db, f.nav, f.profile, f.dir.File("absent.sdx"), 0), 0);
+    EXPECT_EQ(f.prompter.messages(), std::vector<std::string>{"Open Sdx file fail!"});
+    EXPECT_EQ(Count(kProgNode), 1u);
+    EXPECT_EQ(f.nav.SatelliteRootItem()->childCount(), 1);
+    EXPECT_EQ(SatCodexImport(f.db, f.nav, f.profile, "", 0), 0);
+    EXPECT_EQ(f.prompter.messages().size(), 1u);
+}
+
+TEST_F(SatCodexImportTest, NamesInLatin1AreKept) {
+    SdxRecordBuilder r = Astra();
+    r.Satellite("T\xfcrksat 42E").TvProgram("M\xfcnchen TV");
+    ASSERT_EQ(Import(r.bytes() + Astra().TvProgram("K\xC3\xB6ln").bytes()), 1);
+    EXPECT_EQ(f.Get(kSatNode, 0, "satname"), "T\xC3\xBCrksat 42E");
+    EXPECT_EQ(f.Get(kProgNode, 0, "Service Name"), "M\xC3\xBCnchen TV");
+    EXPECT_EQ(f.Get(kProgNode, 0, "name_len"), "20");
+    EXPECT_EQ(f.Get(kProgNode, 1, "Service Name"), "K\xC3\xB6ln") << "valid UTF-8 stays as it is";
+    EXPECT_EQ(f.nav.SatelliteRootItem()->child(0)->text(), "T\xC3\xBCrksat 42E");
+}
+
+TEST_F(SatCodexImportTest, FullDatabaseStopsWithMessageAndKeepsWhatWasRead) {
+    ImportFixture bulky(BulkySchema());
+    ASSERT_TRUE(bulky.schema.HasKind(kProgNode));
+    std::string file;
+    for (int i = 0; i < 120; ++i) file += Astra().TvProgram("P" + std::to_string(i)).bytes();
+    EXPECT_EQ(SatCodexImport(bulky.db, bulky.nav, bulky.profile, bulky.Write("big.sdx", file), 0), 1);
+    EXPECT_EQ(bulky.prompter.messages(), std::vector<std::string>{"not additionial size to load data."});
+    const size_t programs = bulky.Live(kProgNode).size();
+    EXPECT_GT(programs, 50u);
+    EXPECT_LT(programs, 120u);
+    EXPECT_EQ(bulky.Number(kProgNode, bulky.Live(kProgNode).back(), "prog_id"), programs);
+    EXPECT_NE(bulky.nav.FavoriteRootItem(), nullptr) << "the tree is completed";
+    EXPECT_EQ(DumpTree(bulky.nav), RebuiltTree(bulky.db));
+}
+
+TEST_F(SatCodexImportTest, GeneratedListIsConsistent) {
+    ASSERT_EQ(Import(GenerateSdx(3000, 10, 300)), 1);
+    EXPECT_EQ(Count(kSatNode), 10u);
+    EXPECT_EQ(Count(kTpNode), 300u);
+    EXPECT_EQ(Count(kProgNode), 3000u);
+    std::set<std::tuple<uint32_t, uint32_t, uint32_t>> unique;
+    for (const auto& id : ProgramIds()) EXPECT_TRUE(unique.insert(id).second);
+    EXPECT_EQ(DumpTree(f.nav), RebuiltTree(f.db));
+}
+
+// Channel lists from public sources, outside the repository.
+std::string TestDataFile(const char* name) {
+    const char* dir = std::getenv("CHANFORGE_TESTDATA");
+    return std::string(dir ? dir : CHANFORGE_SOURCE_DIR "/../shared/testdata") + "/" + name;
+}
+
+TEST_F(SatCodexImportTest, PublicListWithUnknownPidsGivesItsSatelliteAndTransponders) {
+    const std::string path = TestDataFile("silva_schneider.sdx");
+    if (!FileExists(path)) GTEST_SKIP() << path << " is not available";
+    ASSERT_EQ(SatCodexImport(f.db, f.nav, f.profile, path, 0), 1);
+    EXPECT_TRUE(f.prompter.shown().empty());
+    ASSERT_EQ(f.nav.SatelliteRootItem()->childCount(), 1);
+    EXPECT_EQ(f.nav.SatelliteRootItem()->child(0)->text(), "Astra 1 (19.2E)");
+    EXPECT_EQ(f.nav.SatelliteRootItem()->child(0)->childCount(), 91);
+    EXPECT_EQ(Count(kTpNode), 91u);
+    EXPECT_EQ(Count(kProgNode), 0u);
+    EXPECT_EQ(DumpTree(f.nav), RebuiltTree(f.db));
+}
+
+TEST_F(SatCodexImportTest, PublicListOfAnotherRecordSizeImportsWithoutHarm) {
+    const std::string path = TestDataFile("telefunken105.sdx");
+    if (!FileExists(path)) GTEST_SKIP() << path << " is not available";
+    ASSERT_EQ(SatCodexImport(f.db, f.nav, f.profile, path, 0), 1);
+    EXPECT_TRUE(f.prompter.shown().empty());
+    EXPECT_GT(Count(kSatNode), 0u);
+    // Misread records hold values beyond the fields' widths, so the item texts
+    // (made from the record) may differ from the stored values; the links hold.
+    const NavItem* root = f.nav.SatelliteRootItem();
+    ASSERT_EQ(root->childCount(), static_cast<int>(Count(kSatNode)));
+    size_t tps = 0;
+    for (int i = 0; i < root->childCount(); ++i) {
+        const NavItem* sat = root->child(i);
+        EXPECT_EQ(f.Number(kSatNode, int(sat->node()->slotOrGroup), "sat_id"), sat->node()->id);
+        for (int t = 0; t < sat->childCount(); ++t, ++tps) {
+            const NavNode* tp = sat->child(t)->node();
+            EXPECT_EQ(f.Number(kTpNode, int(tp->slotOrGroup), "sat_id"), sat->node()->id);
+            EXPECT_EQ(f.Number(kTpNode, int(tp->slotOrGroup), "tp_id"), tp->tpId);
+        }
+    }
+    EXPECT_EQ(tps, Count(kTpNode));
+}
+
+}  // namespace
