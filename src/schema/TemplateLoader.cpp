@@ -123,7 +123,6 @@ bool TemplateLoader::LoadScriptFile(const std::string& path) {
 }
 
 bool TemplateLoader::BrowseForTemplate(bool saveAfterwards) {
-    const std::string scriptPath = m_location.PathForWriting();
     FileChoiceRequest request;
     request.open = true;
     request.filter = kTemplateFilter;
@@ -134,7 +133,8 @@ bool TemplateLoader::BrowseForTemplate(bool saveAfterwards) {
         return false;
     }
     SchemaReady();
-    if (saveAfterwards) SaveScriptFile(scriptPath);
+    // The path is settled only now, so that a cancelled choice creates no folder.
+    if (saveAfterwards) SaveScriptFile(m_location.PathForWriting());
     return true;
 }
 
