@@ -91,7 +91,7 @@ ProgramListModel::ProgramListModel(ChannelDatabase& db, NavigatorModel& navigato
 // ---- columns ----------------------------------------------------------------
 
 void ProgramListModel::SetUpColumns(int kind) {
-    BeginRowChange();
+    if (m_observer) m_observer->ColumnsAboutToChange();
     m_rows.clear();
     m_rowSlots.clear();
     m_node = nullptr;
@@ -106,7 +106,7 @@ void ProgramListModel::SetUpColumns(int kind) {
                 {field.name, ColumnWidthFor(field.name), static_cast<int>(i), field.pos});
         }
     }
-    EndRowChange();
+    if (m_observer) m_observer->ColumnsChanged();
 }
 
 const FieldList* ProgramListModel::PositionTable() const {

@@ -120,12 +120,15 @@ struct ProgramTarget {
     int row = -1;  // the row to refresh (edit) or to select afterwards (insert)
 };
 
-// Told before and after the rows are replaced, so that a view can follow.
+// Told before and after the rows (or the columns and rows) are replaced, so
+// that a view can follow.
 class ProgramListObserver {
 public:
     virtual ~ProgramListObserver() = default;
     virtual void RowsAboutToChange() = 0;
     virtual void RowsChanged() = 0;
+    virtual void ColumnsAboutToChange() = 0;
+    virtual void ColumnsChanged() = 0;
 };
 
 // The program list as plain data: its columns from the program position

@@ -1,31 +1,48 @@
 #include "ProgramListSeam.h"
 
-#include <QLabel>
+#include "CChanForgeView.h"
+#include "CMainFrame.h"
+#include "CRightPane.h"
+#include "CSwitchView.h"
+#include "NodeSchema.h"
 
-// Until the right pane with its switch bar and program list is part of the
-// build, the window shows an empty pane in its place and the list operations
-// do nothing.
 namespace ProgramListSeam {
 
-QWidget* CreateRightPane(CMainFrame&, QWidget* parent) {
-    auto* pane = new QLabel(parent);
-    pane->setObjectName(QStringLiteral("rightPane"));
-    pane->setFocusPolicy(Qt::StrongFocus);
+QWidget* CreateRightPane(CMainFrame& frame, QWidget* parent) {
+    auto* pane = new CRightPane(frame.Database(), frame.Navigator(), frame.GetProfile(), parent);
+    pane->ProgramList()->SetModifiedHandler([&frame] { frame.SetModifiedFlag(true); });
     return pane;
 }
 
-CChanForgeView* Find(QWidget*) { return nullptr; }
+CChanForgeView* Find(QWidget* rightPane) {
+    auto* pane = qobject_cast<CRightPane*>(rightPane);
+    return pane ? pane->ProgramList() : nullptr;
+}
 
-QAbstractItemView* ItemView(CChanForgeView*) { return nullptr; }
+QAbstractItemView* ItemView(CChanForgeView* list) {
+    return list;
+}
 
-void Fill(CChanForgeView*, cf::NavNode*) {}
+void Fill(CChanForgeView* list, cf::NavNode* node) {
+    if (list) list->FillProgramList(node);
+}
 
-void Clear(CChanForgeView*) {}
+void Clear(CChanForgeView* list) {
+    if (list) list->ClearList();
+}
 
-void RenameGroup(CChanForgeView*) {}
+void RenameGroup(CChanForgeView* list) {
+    if (list) list->RunCommand(cf::ListCommand::RenameGroup);
+}
 
-void RebuildColumns(CChanForgeView*) {}
+void RebuildColumns(CChanForgeView* list) {
+    if (list) list->SetUpColumns(cf::kProgNode);
+}
 
-QList<QWidget*> FocusPanes(QWidget* rightPane) { return {rightPane}; }
+QList<QWidget*> FocusPanes(QWidget* rightPane) {
+    auto* pane = qobject_cast<CRightPane*>(rightPane);
+    if (!pane) return {rightPane};
+    return {pane->SwitchView(), pane->ProgramList()};
+}
 
 }  // namespace ProgramListSeam

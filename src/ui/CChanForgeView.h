@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QTableView>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "ProgramListModel.h"
+
+class ProgramListDialogs;
+class ProgramListTableModel;
+class QMenu;
+
+namespace cf {
+class ChannelDatabase;
+class NavigatorModel;
+class Profile;
+}  // namespace cf
+
+// The program list in the right pane: one row per program of the navigator's
+// selected node under the TV/Radio filter, and the editing commands on them,
+// reached through the context menus, the keys and a double click. The rows
+// and the commands live in the Qt-free cf::ProgramListModel; this widget
+// renders them and forwards the user's actions.
+class CChanForgeView : public QTableView {
+    Q_OBJECT
+
+public:
+    CChanForgeView(cf::ChannelDatabase& db, cf::NavigatorModel& navigator,
+                   const cf::Profile& profile, QWidget* parent = nullptr);
+    ~CChanForgeView() override;
+
+    cf::ProgramListModel& List() { return *m_list; }
+    ProgramListTableModel& TableModel() { return *m_model; }
+
+    // The dialogs the commands open; the view takes ownership. Null restores
+    // the editor's own dialogs.
+    void SetDialogs(std::unique_ptr<ProgramListDialogs> dialogs);
+    ProgramListDialogs& Dialogs() { return *m_dialogs; }
+    // Called whenever a command changed the database (sets the modified flag).
+    void SetModifiedHandler(std::function<void()> handler) { m_onModified = std::move(handler); }
+
+    // Rebuilds the columns from the program layout; the list becomes empty.
+    void SetUpColumns(int kind = 2);
+    // Shows the programs of node (null: an empty list) under the filter.
+    void FillProgramList(cf::NavNode* node);
+    // Stores the filter (0 radio, 1 TV, 2 both) and refills from the current node.
+    void SetFilter(int filter);
+    int Filter() const;
+    // Forgets every row and the current node (a file was closed).
+    void ClearList();
+    // Forgets the rows when they belong to node, which is about to be released.
+    void ForgetNode(const cf::NavNode* node);
+
+    // The field cells of row are read again from its program.
+    void RefreshRow(int row);
+    // The first selected row loses its selection; row becomes selected,
+    // current and visible. Nothing for a row outside the list.
+    void SelectRow(int row);
+    // The first selected row, or -1.
+    int GetSelectedRow() const;
+    // Every selected row, ascending.
+    std::vector<int> SelectedRows() const;
+    // The group labels the program dialog shows.
+    const cf::GroupLabelTable& GroupLabels() const { return m_list->GroupLabels(); }
+
+    // Runs one list command as its menu entry or key does.
+    void RunCommand(cf::ListCommand command);
+    // The context menu for a click on a row (onRow) or beside the rows, with
+    // its enable rules applied; null when the selected tree node offers none.
+    // Each action carries its command id in data() and runs the command.
+    std::unique_ptr<QMenu> CreateContextMenu(bool onRow);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+
+private:
+    void ApplyColumnWidths();
+    void Apply(const cf::ListEdit& edit);
+    void DropStaleNode();
+    bool NodeInTree(const cf::NavNode* node) const;
+    void EditChannel();
+    void InsertChannel();
+    void MoveOrSwitchChannel(bool move);
+    void EditGroup();
+    void RenameGroup();
+
+    cf::NavigatorModel& m_navigator;
+    std::unique_ptr<cf::ProgramListModel> m_list;
+    ProgramListTableModel* m_model = nullptr;
+    std::unique_ptr<ProgramListDialogs> m_dialogs;
+    std::function<void()> m_onModified;
+};
