@@ -13,6 +13,8 @@ namespace {
 constexpr size_t kHeaderArea = 128;
 constexpr uint32_t kNoCrc = 0x4E435243;  // "NCRC"
 constexpr size_t kUserAreaOffset = 0x20080;
+// Boot, default and user chunks take 0x40080 bytes; the code chunk gets the rest.
+constexpr size_t kMinStandardImage = 0x48000;
 
 void PutText(std::vector<uint8_t>& out, size_t at, const std::string& text)
 {
@@ -94,7 +96,7 @@ std::vector<uint8_t> FlashImageBuilder::FirmwareLike(size_t size, uint32_t seed)
 
 std::vector<uint8_t> FlashImageBuilder::StandardImage(size_t totalSize, uint32_t seed)
 {
-    totalSize = std::max<size_t>(totalSize, 0x40000);
+    totalSize = std::max<size_t>(totalSize, kMinStandardImage);
     const uint32_t boot = 0x8000;
     const uint32_t def = 0x10000;
     const uint32_t user = static_cast<uint32_t>(kUserAreaOffset + 0x8000 - 16);

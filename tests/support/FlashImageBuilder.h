@@ -37,7 +37,7 @@ public:
     // A body of `size` bytes that looks like firmware: pseudo-random runs from `seed`,
     // text that compresses, and erased (0xFF) stretches of whole kilobytes.
     static std::vector<uint8_t> FirmwareLike(size_t size, uint32_t seed);
-    // A ready image of about `totalSize` bytes (at least 256 KiB) with a boot, code,
+    // A ready image of `totalSize` bytes (at least 288 KiB) with a boot, code,
     // default-database and user-database chunk; the user chunk is last and carries "NCRC".
     static std::vector<uint8_t> StandardImage(size_t totalSize = 0x100000, uint32_t seed = 1);
 

@@ -25,13 +25,14 @@ struct StbStatusRule {
 // Scripted one-off faults for tests; each applies to the next `count` occasions.
 enum class StbFault {
     DropPacket,         // packet line: the next packet the receiver sends is lost
-    CorruptPacket,      // packet line: one byte of the next packet is flipped on the wire
+    CorruptPacket,      // one byte of the next packet (legacy: chunk-table reply) is flipped
     WrongSequence,      // packet line: the next packet carries another sequence number
     StaleAck,           // packet line: a transfer block is acknowledged with the previous index
     BurnError,          // both: the next burn reports a failure after its progress
     NakBlock,           // legacy: the next transfer block is answered 'E' though it was good
     CorruptDumpBlock,   // legacy: the next ranged dump block is sent with a flipped data byte
     CorruptDumpHeader,  // legacy: the next ranged dump block header is sent with a flipped byte
+    ForeignDumpBlock,   // legacy: the next dump block header names a block beyond the dump
     SilentReply,        // legacy: the next accepted reply ('O') is not sent at all
 };
 
@@ -86,6 +87,7 @@ struct StbSimStats {
     int badPackets = 0;        // packets refused for a CRC, length or time-out fault
     int blocksRejected = 0;    // transfer blocks answered 'E' (legacy) or re-requested
     int dumpBlocksResent = 0;  // dump blocks or packets sent more than once
+    int blankBlocks = 0;       // dump blocks or packets sent as blank (all 0xFF)
     int compressedTransfers = 0;
     int plainTransfers = 0;
     int burns = 0;

@@ -128,6 +128,7 @@ void StbSimulator::Impl::LegacyVersion()
     out.push_back(static_cast<uint8_t>(table.size()));
     out.insert(out.end(), table.begin(), table.end());
     PutBe32(out, Crc32Mpeg2(kCrc32Mpeg2Init, table.data(), static_cast<long long>(table.size())));
+    if (TakeFault(StbFault::CorruptPacket)) out[out.size() / 2] ^= 0x10;
     wire.Write(out);
 }
 
@@ -260,34 +261,35 @@ void StbSimulator::Impl::LegacyRangedDump(uint32_t a, uint32_t length)
 }
 
 // Header (with its CRCs from version 0x21 on, then waits for 'G'), then the block or
-// the blank marker. False when the PC never asked for the block itself.
+// the blank marker. False when the PC rejected the header or went quiet.
 bool StbSimulator::Impl::LegacySendDumpBlock(uint32_t index, const std::vector<uint8_t>& image,
                                              bool crcs, std::vector<bool>& sent)
 {
     size_t offset = size_t(index) * kBlockSize;
     uint32_t n = static_cast<uint32_t>(std::min<size_t>(kBlockSize, image.size() - offset));
     std::vector<uint8_t> header;
-    PutBe32(header, index);
+    // A foreign block claims an index far beyond the dump, with CRCs that match it.
+    PutBe32(header, TakeFault(StbFault::ForeignDumpBlock) ? index + 0x1000 : index);
     PutBe32(header, n);
     if (crcs) {
-        PutBe32(header, CrcOfLe(index));
+        PutBe32(header, CrcOfLe(LoadU32be(header.data())));
         PutBe32(header, CrcOfLe(n));
     }
     if (sent[index]) Bump(&StbSimStats::dumpBlocksResent);
     sent[index] = true;
-    std::vector<uint8_t> first = header;
-    if (TakeFault(StbFault::CorruptDumpHeader)) first[3] ^= 0x01;
-    wire.Write(first);
+    if (TakeFault(StbFault::CorruptDumpHeader)) header[3] ^= 0x01;
+    wire.Write(header);
     if (crcs) {
+        // 'G' takes the header; 'H' rejects it, and the PC's next 'H' asks again.
         for (uint8_t b = 0; b != 'G';) {
-            if (!wire.Read(b, After(kAckTimeoutMs))) return false;
-            if (b == 'H') wire.Write(header);
+            if (!wire.Read(b, After(kAckTimeoutMs)) || b == 'H') return false;
         }
     }
     const uint8_t* data = image.data() + offset;
     std::vector<uint8_t> body;
     bool blank = n >= 8 && std::all_of(data, data + n, [](uint8_t x) { return x == 0xFF; });
     if (blank) {
+        Bump(&StbSimStats::blankBlocks);
         body.assign(kBlankMarker, kBlankMarker + 8);
         PutBe32(body, Crc32Mpeg2(kCrc32Mpeg2Init, body.data(), 8));
     } else {

@@ -411,6 +411,7 @@ void StbSimulator::Impl::OnRequest(const SimPacket& p)
     out.type = 1;
     out.sequence = seq;
     out.blank = AllErased(slice.data(), n) ? 1 : 0;
+    if (out.blank) Bump(&StbSimStats::blankBlocks);
     out.payload = Be32(index);
     out.payload.insert(out.payload.end(), slice.begin(), slice.end());
     SendPacket(out);
