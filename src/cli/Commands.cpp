@@ -1,5 +1,8 @@
 #include "Command.h"
 #include "CompileTemplateCommand.h"
+#include "ConvertCommand.h"
+#include "InfoCommand.h"
+#include "ListCommand.h"
 #include "SchemaCommand.h"
 
 namespace cf {
@@ -8,6 +11,9 @@ namespace cf {
 void RegisterBuiltinCommands(CommandRegistry& registry) {
     registry.Add(std::make_unique<CompileTemplateCommand>());
     registry.Add(std::make_unique<SchemaCommand>());
+    registry.Add(std::make_unique<InfoCommand>());
+    registry.Add(std::make_unique<ListCommand>());
+    registry.Add(std::make_unique<ConvertCommand>());
 }
 
 }  // namespace cf

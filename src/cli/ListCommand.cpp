@@ -1,0 +1,192 @@
+#include "ListCommand.h"
+
+#include <cstdio>
+#include <ostream>
+
+#include "ArgParser.h"
+#include "ChannelDatabase.h"
+#include "DatabaseFileIo.h"
+#include "Profile.h"
+#include "SchemaOption.h"
+
+namespace cf {
+
+namespace {
+
+struct KindList {
+    int kind;
+    const char* jsonName;
+    const char* title;
+};
+constexpr KindList kKinds[3] = {{kSatNode, "satellites", "satellites"},
+                                {kTpNode, "transponders", "transponders"},
+                                {kProgNode, "programs", "programs"}};
+
+// Length of the UTF-8 sequence at s[i], 0 when it is not a valid one.
+size_t Utf8Length(const std::string& s, size_t i) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char c = b(i);
+    const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (n == 0 || (n > 1 && c < 0xC2) || i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((b(i + k) & 0xC0) != 0x80) return 0;
+    return n;
+}
+
+// A JSON string; bytes that are not UTF-8 become U+FFFD so the output stays valid.
+std::string JsonString(const std::string& s) {
+    std::string out = "\"";
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = Utf8Length(s, i);
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (n == 0) {
+            out += "\\ufffd";
+            ++i;
+            continue;
+        }
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out.append(s, i, n);
+        }
+        i += n;
+    }
+    return out + "\"";
+}
+
+// Texts of one field: one for a Number or a String, one per element for an Array.
+std::vector<std::string> FieldTexts(const ChannelDatabase& db, int kind, int slot, int index,
+                                    const NodeField& f) {
+    std::vector<std::string> texts;
+    const uint32_t elements = f.kind == FieldKind::Array && f.width ? f.totalBits / f.width : 1;
+    for (uint32_t e = 0; e < elements; ++e) {
+        std::string text;
+        db.GetNodeData(kind, slot, index, text, int(e), true);
+        texts.push_back(std::move(text));
+    }
+    return texts;
+}
+
+void WriteNodeJson(const ChannelDatabase& db, int kind, int slot, std::ostream& out) {
+    const FieldList& fields = *db.Schema().GetFieldList(kind, true);
+    out << "{\"slot\": " << slot << ", \"fields\": {";
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const std::vector<std::string> texts = FieldTexts(db, kind, slot, int(i), fields[i]);
+        out << (i ? ", " : "") << JsonString(fields[i].name) << ": ";
+        if (fields[i].kind != FieldKind::Array) {
+            out << JsonString(texts[0]);
+            continue;
+        }
+        out << '[';
+        for (size_t e = 0; e < texts.size(); ++e) out << (e ? ", " : "") << JsonString(texts[e]);
+        out << ']';
+    }
+    out << "}}";
+}
+
+void WriteNodeText(const ChannelDatabase& db, int kind, int slot, std::ostream& out) {
+    const FieldList& fields = *db.Schema().GetFieldList(kind, true);
+    out << "  [" << slot << "]";
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const std::vector<std::string> texts = FieldTexts(db, kind, slot, int(i), fields[i]);
+        out << (i ? ", " : " ") << fields[i].name << '=';
+        if (fields[i].kind == FieldKind::String) {
+            out << JsonString(texts[0]);
+            continue;
+        }
+        for (size_t e = 0; e < texts.size(); ++e) out << (e ? " " : "") << texts[e];
+    }
+    out << '\n';
+}
+
+std::vector<std::string> GroupNames(const ChannelDatabase& db) {
+    std::vector<std::string> names;
+    const auto& groups = db.FavoriteGroups();
+    if (!groups) return names;
+    for (int g = 0; g < groups->groupCount; ++g) names.push_back(groups->Name(size_t(g)));
+    return names;
+}
+
+}  // namespace
+
+void WriteDatabaseJson(const ChannelDatabase& db, std::ostream& out) {
+    out << "{\n";
+    for (const KindList& k : kKinds) {
+        out << "  \"" << k.jsonName << "\": [";
+        const char* separator = "\n    ";
+        for (int slot = 0; slot < db.View(k.kind).count(); ++slot) {
+            if (!db.View(k.kind).IsLive(slot)) continue;
+            out << separator;
+            WriteNodeJson(db, k.kind, slot, out);
+            separator = ",\n    ";
+        }
+        out << (separator[1] == '\n' ? "\n  ],\n" : "],\n");
+    }
+    out << "  \"favorite_groups\": [";
+    const std::vector<std::string> names = GroupNames(db);
+    for (size_t g = 0; g < names.size(); ++g) out << (g ? ", " : "") << JsonString(names[g]);
+    out << "]\n}\n";
+}
+
+void WriteDatabaseText(const ChannelDatabase& db, std::ostream& out) {
+    for (const KindList& k : kKinds) {
+        out << k.title << ":\n";
+        for (int slot = 0; slot < db.View(k.kind).count(); ++slot)
+            if (db.View(k.kind).IsLive(slot)) WriteNodeText(db, k.kind, slot, out);
+    }
+    out << "favourite groups:\n";
+    const std::vector<std::string> names = GroupNames(db);
+    for (size_t g = 0; g < names.size(); ++g) out << "  " << g + 1 << ": " << names[g] << '\n';
+}
+
+std::string ListCommand::Summary() const {
+    return "list every satellite, TP and program with all its fields";
+}
+
+std::string ListCommand::Help() const {
+    return std::string(
+               "Usage: chanforge-cli list FILE [--json] [--area user|default] [--schema FILE]\n"
+               "\n"
+               "Loads FILE by its extension (\".udf\", \".ddf\", \".ddd\", \".abs\") and lists every\n"
+               "satellite, transponder and program, in database order, with every field of its\n"
+               "record layout, then the favourite-group names.\n"
+               "\n"
+               "Options:\n"
+               "  --json          one JSON object: \"satellites\", \"transponders\" and \"programs\",\n"
+               "                  each an array of {\"slot\": N, \"fields\": {NAME: VALUE}} (a Number\n"
+               "                  as its decimal text, a String decoded, an Array as an array of its\n"
+               "                  element texts), and \"favorite_groups\", the group names\n"
+               "  --area AREA     for an \".abs\" image: user or default (default: default)\n") +
+           kSchemaOptionHelp + "  -h, --help      show this help\n";
+}
+
+int ListCommand::Run(const std::vector<std::string>& args, CommandContext& ctx) const {
+    ArgSpec spec;
+    spec.valueOptions = {"--schema", "--area"};
+    spec.flags = {"--json"};
+    spec.minPositionals = spec.maxPositionals = 1;
+    ParsedArgs parsed;
+    std::string error;
+    ImageArea area;
+    if (!ParseArgs(args, spec, parsed, error) || !ParseImageArea(parsed.Value("--area"), area, error))
+        return Fail(ctx, error, kExitUsage);
+    const std::string& path = parsed.positionals[0];
+    NodeSchema schema;
+    if (!LoadCommandSchema(parsed.Value("--schema"), ctx.location, ctx.prompter, schema, error))
+        return Fail(ctx, error);
+    ChannelDatabase db(schema, ctx.prompter);
+    MemoryProfile profile;
+    if (!LoadDatabaseFile(db, profile, path, area)) return Fail(ctx, "cannot load " + path);
+    if (parsed.Flag("--json"))
+        WriteDatabaseJson(db, ctx.out);
+    else
+        WriteDatabaseText(db, ctx.out);
+    return kExitOk;
+}
+
+}  // namespace cf
