@@ -15,7 +15,9 @@ namespace {
 
 constexpr size_t kNpos = std::string_view::npos;
 
-// Type words, tried in this order against the start of a declaration.
+// Type words, tried in this order against the start of a declaration. Two-word
+// types ("unsigned int x") match none of them and are rejected: templates
+// declare their fields with these words only.
 struct TypeWord {
     std::string_view word;
     uint32_t width;
@@ -32,6 +34,8 @@ constexpr int32_t kMaxFieldPos = 65535;
 constexpr size_t kMaxFieldsPerKind = 0xFFFF;
 
 constexpr uint16_t kMaxMarkerLength = 1023;
+
+constexpr size_t kMaxTemplateBytes = 64u << 20;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool IsSkippable(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == ';'; }
@@ -288,8 +292,11 @@ bool ReadTemplateText(const std::string& path, std::string& text, CommentState& 
     std::string raw;
     char chunk[65536];
     size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) raw.append(chunk, got);
-    bool ok = !std::ferror(f);
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0 && raw.size() <= kMaxTemplateBytes)
+        raw.append(chunk, got);
+    // A header is a few kilobytes; anything past the limit (a device, a wrong
+    // file) is refused instead of read without end.
+    bool ok = !std::ferror(f) && raw.size() <= kMaxTemplateBytes;
     std::fclose(f);
     if (!ok) return false;
 

@@ -137,7 +137,7 @@ std::string StripLineComment(std::string_view line, CommentState& state);
 std::string StripBlockComments(std::string_view text);
 
 // Reads a template file as text and removes its comments (annotation comments stay).
-// False when the file cannot be read.
+// False when the file cannot be read or is larger than 64 MiB.
 bool ReadTemplateText(const std::string& path, std::string& text, CommentState& state);
 
 // Separator search of annotation lists: index of the first unquoted c at brace

@@ -94,6 +94,8 @@ TEST(ReadTemplateTextTest, StripsBothKindsAndTakesCrLfLines) {
     ASSERT_TRUE(ReadTemplateText(path, text, state));
     EXPECT_EQ(text, "a; \nb;\nc /*#pos:1@*/;\n");
     EXPECT_FALSE(ReadTemplateText(dir + "/missing.h", text, state));
+    EXPECT_FALSE(ReadTemplateText(dir, text, state));           // a folder
+    EXPECT_FALSE(ReadTemplateText("/dev/zero", text, state));   // never ends
 }
 
 TEST(ReadTemplateTextTest, BlockStateCarriesIntoTheNextFile) {
