@@ -23,13 +23,14 @@ struct SimLink {
     // Starts a simulator serving `flash` and opens its device at 115200 baud, 8E1.
     // `version` is the protocol version the command object starts with.
     ::testing::AssertionResult Start(std::vector<uint8_t> flash, StbSimOptions options,
-                                     uint32_t version, HandshakeTiming handshake = {})
+                                     uint32_t version, PacketTiming packetTiming = {},
+                                     HandshakeTiming handshake = {})
     {
         sim = std::make_unique<StbSimulator>(std::move(flash), std::move(options));
         if (!sim->Start()) return ::testing::AssertionFailure() << sim->Error();
         if (!port.Open(sim->SlavePath(), 115200, kParityEven, 1))
             return ::testing::AssertionFailure() << "cannot open " << sim->SlavePath();
-        command = std::make_unique<StbCommand>(port, PacketTiming{}, handshake);
+        command = std::make_unique<StbCommand>(port, packetTiming, handshake);
         command->SetProtocolVersion(version);
         return ::testing::AssertionSuccess();
     }
