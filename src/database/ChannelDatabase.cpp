@@ -58,8 +58,9 @@ void ChannelDatabase::Reset() {
     m_image = {};
     for (NodeView& v : m_views) v.slots.clear();
     for (IndexTable& t : m_tables) t.entries.clear();
+    // The storage stays reserved: every load allocates the full capacity again,
+    // and fresh pages of that size cost more than the load itself.
     m_buffer.clear();
-    m_buffer.shrink_to_fit();
     m_usedSize = 0;
     m_userData = {};
     m_favorites.reset();
@@ -312,30 +313,40 @@ bool ChannelDatabase::PackInto(std::vector<uint8_t>& work, uint32_t& total, bool
     return true;
 }
 
+std::vector<uint8_t> ChannelDatabase::TakeWorkBuffer() {
+    std::vector<uint8_t> work = std::move(m_spare);
+    work.assign(m_buffer.size(), 0xFF);
+    return work;
+}
+
 bool ChannelDatabase::Rearrange() {
     if (m_buffer.empty() || !HasTemplate()) return false;
-    std::vector<uint8_t> work(m_buffer.size(), 0xFF);
+    std::vector<uint8_t> work = TakeWorkBuffer();
     uint32_t total = 0;
     if (!PackInto(work, total, false)) {
+        m_spare = std::move(work);
         m_prompter.message("Rearrage : Out of Range");
         return false;
     }
     m_buffer.swap(work);
+    m_spare = std::move(work);
     m_usedSize = total;
     return true;
 }
 
 bool ChannelDatabase::ConvertToTemplateLayout() {
     if (m_buffer.empty() || !HasTemplate()) return false;
-    std::vector<uint8_t> work(m_buffer.size(), 0xFF);
+    std::vector<uint8_t> work = TakeWorkBuffer();
     uint32_t total = 0;
     if (!PackInto(work, total, true)) {
+        m_spare = std::move(work);
         // Either the nodes do not fit or a stored record is malformed; both
         // leave the stored records as they were and fail the load.
         m_prompter.message("DB4 to DB3 Transfer : Out of Range");
         return false;
     }
     m_buffer.swap(work);
+    m_spare = std::move(work);
     m_usedSize = total;
     return true;
 }

@@ -208,10 +208,14 @@ private:
     const NodeField* LocateField(int kind, int slot, int fieldIndex, bool declarationOrder) const;
     int CachedIndex(int cacheSlot, int kind, const char* name) const;
     bool PackInto(std::vector<uint8_t>& work, uint32_t& total, bool unpackStored);
+    // A buffer of the node buffer's size filled with 0xFF, reusing the storage of
+    // the buffer the last rearrangement replaced.
+    std::vector<uint8_t> TakeWorkBuffer();
 
     const NodeSchema& m_schema;
     Prompter& m_prompter;
     std::vector<uint8_t> m_buffer;  // kNodeBufferCapacity + kNodeBufferSpare bytes, or empty
+    std::vector<uint8_t> m_spare;   // storage of the previous buffer, for the next work buffer
     uint32_t m_usedSize = 0;
     std::array<NodeView, 3> m_views;  // indexed by kind: 0 TT01, 1 ST01, 2 PT01
     std::array<IndexTable, 3> m_tables;

@@ -434,6 +434,7 @@ namespace {
 class ImageBuilder {
 public:
     explicit ImageBuilder(const ChannelDatabase& db) : m_db(db) {
+        for (int kind = 0; kind < 3; ++kind) m_layouts[size_t(kind)] = PackedLayoutOf(db.Schema(), kind);
         m_image.reserve(kNodeBufferCapacity);
         Grow(2 * kSectorSize);
     }
@@ -450,6 +451,7 @@ private:
     }
 
     const ChannelDatabase& m_db;
+    std::array<PackedLayout, 3> m_layouts;  // by kind
     std::vector<uint8_t> m_image;
     std::vector<IndexEntry> m_entries;
     uint32_t m_pos = kSectorSize;
@@ -476,7 +478,9 @@ bool ImageBuilder::AddNode(int kind, int slot) {
     const size_t offset = m_db.View(kind).slots[size_t(slot)];
     const size_t avail = kNodeBufferCapacity + kNodeBufferSpare - offset;
     std::array<uint8_t, 4 + 256> record{};
-    const size_t length = node ? PackNode(m_db.Schema(), kind, record.data(), record.size(), node, avail) : 0;
+    const size_t length = node ? PackNode(m_db.Schema(), m_layouts[size_t(kind)], kind, record.data(),
+                                          record.size(), node, avail)
+                               : 0;
     // A sector takes whole records only; the template size is the receiver's
     // measure, and a stored record longer than it must not spill over either.
     const size_t span = std::max<size_t>(m_db.NodeSize(kind), length);

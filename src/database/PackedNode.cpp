@@ -12,23 +12,6 @@ namespace cf {
 
 namespace {
 
-// How a counted group of the stored record maps onto the template.
-struct CountedGroup {
-    const NodeField* count = nullptr;  // the 16-bit count or length field
-    size_t elementBytes = 1;           // bytes per counted element in one array
-    size_t arrays = 1;                 // arrays that share the count
-    size_t dataOffset = 0;             // template byte offset of the first array
-    size_t arrayBytes = 0;             // template bytes of one array
-};
-
-struct PackedLayout {
-    bool valid = false;
-    size_t fixedStart = 0;  // template offset of the fixed part
-    size_t fixedBytes = 0;
-    int satId = -1, tpId = -1, progId = -1;
-    std::vector<CountedGroup> groups;
-};
-
 size_t ByteOffset(const NodeField& f) { return 4 * size_t(f.wordIndex) + f.bitOffset / 8; }
 
 bool IsCountField(const std::string& name) {
@@ -72,7 +55,9 @@ bool AddGroup(const FieldList& list, size_t countIndex, PackedLayout& layout) {
     return true;
 }
 
-PackedLayout LayoutOf(const NodeSchema& schema, int kind) {
+}  // namespace
+
+PackedLayout PackedLayoutOf(const NodeSchema& schema, int kind) {
     PackedLayout layout;
     const FieldList* list = schema.GetFieldList(kind, true);
     if (!list || kind < kTpNode || kind > kProgNode) return layout;
@@ -92,20 +77,38 @@ PackedLayout LayoutOf(const NodeSchema& schema, int kind) {
     layout.fixedBytes = bits % 8 == 0 ? bits / 8 : 0;
     for (; i < list->size(); ++i)
         if (IsCountField((*list)[i].name) && !AddGroup(*list, i, layout)) return layout;
+    layout.recordSize = schema.RecordSize(kind);
     layout.valid = true;
     return layout;
 }
 
+namespace {
+
+// Id fields are Numbers in every sensible template and are then written and
+// read directly; any other kind goes through its text form.
 bool SetNumber(const NodeSchema& schema, int kind, uint8_t* dest, size_t avail, int index,
                uint32_t value) {
     if (index < 0) return true;  // a template without the field stores nothing there
+    const FieldList* list = schema.GetFieldList(kind, true);
+    if (!list || size_t(index) >= list->size()) return false;
+    const NodeField& f = (*list)[size_t(index)];
+    if (f.kind == FieldKind::Number) {
+        if (!FieldFits(f, avail)) return false;
+        WriteNumberField(f, dest, value);
+        return true;
+    }
     return SetRecordField(schema, kind, dest, avail, index, std::to_string(value)) == 1;
 }
 
 uint32_t GetNumber(const NodeSchema& schema, int kind, const uint8_t* src, size_t avail,
                    int index) {
+    if (index < 0) return 0;
+    const FieldList* list = schema.GetFieldList(kind, true);
+    if (!list || size_t(index) >= list->size()) return 0;
+    const NodeField& f = (*list)[size_t(index)];
+    if (f.kind == FieldKind::Number) return FieldFits(f, avail) ? ReadNumberField(f, src) : 0;
     std::string text;
-    if (index < 0 || GetRecordField(schema, kind, src, avail, index, text) != 1) return 0;
+    if (GetRecordField(schema, kind, src, avail, index, text) != 1) return 0;
     return static_cast<uint32_t>(std::strtoll(text.c_str(), nullptr, 10));
 }
 
@@ -120,8 +123,17 @@ int ClassifyNodeId(uint32_t id) {
 
 bool UnpackNode(const NodeSchema& schema, int kind, uint8_t* dest, size_t destAvail,
                 const uint8_t* src, size_t srcAvail) {
-    PackedLayout layout = LayoutOf(schema, kind);
-    const size_t size = schema.RecordSize(kind);
+    return UnpackNode(schema, PackedLayoutOf(schema, kind), kind, dest, destAvail, src, srcAvail);
+}
+
+size_t PackNode(const NodeSchema& schema, int kind, uint8_t* dest, size_t destAvail,
+                const uint8_t* src, size_t srcAvail) {
+    return PackNode(schema, PackedLayoutOf(schema, kind), kind, dest, destAvail, src, srcAvail);
+}
+
+bool UnpackNode(const NodeSchema& schema, const PackedLayout& layout, int kind, uint8_t* dest,
+                size_t destAvail, const uint8_t* src, size_t srcAvail) {
+    const size_t size = layout.recordSize;
     if (!dest || !src || !layout.valid || size == 0 || destAvail < size) return false;
     ByteReader head(src, srcAvail);
     uint32_t id = 0;
@@ -151,10 +163,9 @@ bool UnpackNode(const NodeSchema& schema, int kind, uint8_t* dest, size_t destAv
     return true;
 }
 
-size_t PackNode(const NodeSchema& schema, int kind, uint8_t* dest, size_t destAvail,
-                const uint8_t* src, size_t srcAvail) {
-    PackedLayout layout = LayoutOf(schema, kind);
-    const size_t size = schema.RecordSize(kind);
+size_t PackNode(const NodeSchema& schema, const PackedLayout& layout, int kind, uint8_t* dest,
+                size_t destAvail, const uint8_t* src, size_t srcAvail) {
+    const size_t size = layout.recordSize;
     if (!dest || !src || !layout.valid || size == 0 || srcAvail < size) return 0;
     if (layout.fixedStart + layout.fixedBytes > size) return 0;
     ByteWriter w;

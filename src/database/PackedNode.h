@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "NodeSchema.h"
 
@@ -29,5 +30,34 @@ bool UnpackNode(const NodeSchema& schema, int kind, uint8_t* dest, size_t destAv
 // the kind has no layout or destAvail is too small.
 size_t PackNode(const NodeSchema& schema, int kind, uint8_t* dest, size_t destAvail,
                 const uint8_t* src, size_t srcAvail);
+
+// How the stored record of a kind maps onto its template: worked out once by
+// PackedLayoutOf and reused for a run of records, as the loaders and savers do.
+struct CountedGroup {
+    const NodeField* count = nullptr;  // the 16-bit count or length field
+    size_t elementBytes = 1;           // bytes per counted element in one array
+    size_t arrays = 1;                 // arrays that share the count
+    size_t dataOffset = 0;             // template byte offset of the first array
+    size_t arrayBytes = 0;             // template bytes of one array
+};
+
+struct PackedLayout {
+    bool valid = false;
+    size_t recordSize = 0;  // the kind's template size
+    size_t fixedStart = 0;  // template offset of the fixed part
+    size_t fixedBytes = 0;
+    int satId = -1, tpId = -1, progId = -1;
+    std::vector<CountedGroup> groups;
+};
+
+// The layout of kind; invalid when the kind has no field list. It points into
+// schema and is valid only while schema is unchanged.
+PackedLayout PackedLayoutOf(const NodeSchema& schema, int kind);
+
+// UnpackNode and PackNode with a layout from PackedLayoutOf(schema, kind).
+bool UnpackNode(const NodeSchema& schema, const PackedLayout& layout, int kind, uint8_t* dest,
+                size_t destAvail, const uint8_t* src, size_t srcAvail);
+size_t PackNode(const NodeSchema& schema, const PackedLayout& layout, int kind, uint8_t* dest,
+                size_t destAvail, const uint8_t* src, size_t srcAvail);
 
 }  // namespace cf
