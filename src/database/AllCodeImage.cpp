@@ -12,10 +12,11 @@ namespace {
 bool IdBytesPair(uint32_t id) { return ((id >> 24) + ((id >> 16) & 0xFF)) == 0xFF; }
 
 // Checks one chunk; fills its CRC verdict. None when the walk may go on.
-ChunkWalkError CheckChunk(std::span<const uint8_t> image, ImageChunk& chunk, int index) {
+ChunkWalkError CheckChunk(std::span<const uint8_t> image, ImageChunk& chunk, int index,
+                          uint32_t maxNext) {
     const ChunkHeader& h = chunk.header;
     if (index > 0 && !IdBytesPair(h.id)) return ChunkWalkError::BadId;
-    if (h.next > kMaxChunkDistance) return ChunkWalkError::NextTooFar;
+    if (h.next > maxNext) return ChunkWalkError::NextTooFar;
     if (h.next != 0 && uint64_t(h.length) + kChunkHeaderSize > h.next)
         return ChunkWalkError::LengthBeyondNext;
     if (h.check == kNoCrcMark) return ChunkWalkError::None;
@@ -68,7 +69,7 @@ const char* ChunkWalkErrorText(ChunkWalkError e) {
     return "unknown";
 }
 
-int ParseImageChunks(std::span<const uint8_t> image, ImageChunks& out) {
+int ParseImageChunks(std::span<const uint8_t> image, ImageChunks& out, uint32_t maxNext) {
     out = {};
     // Positions only grow (next is unsigned and non-zero until the last chunk),
     // so the walk ends on every input.
@@ -81,7 +82,7 @@ int ParseImageChunks(std::span<const uint8_t> image, ImageChunks& out) {
         chunk.offset = uint32_t(pos);
         ChunkHeader::Parse(image, size_t(pos), chunk.header);
         chunk.kind = ChunkKindOf(chunk.header.id);
-        out.error = CheckChunk(image, chunk, out.count);
+        out.error = CheckChunk(image, chunk, out.count, maxNext);
         out.chunks.push_back(chunk);
         if (out.error != ChunkWalkError::None) break;
         ++out.count;

@@ -80,7 +80,9 @@ struct ImageChunks {
 
 // Walks the chunk chain of an image held in memory, checking each real CRC.
 // Returns the number of chunks walked, 0 on failure (out.error says why).
-int ParseImageChunks(std::span<const uint8_t> image, ImageChunks& out);
+// `maxNext` bounds a chunk's next distance (a download walks files without it).
+int ParseImageChunks(std::span<const uint8_t> image, ImageChunks& out,
+                     uint32_t maxNext = kMaxChunkDistance);
 // The same on a file; 0 also when the file cannot be read.
 int ParseImageChunks(const std::string& path, ImageChunks& out);
 
