@@ -7,6 +7,7 @@
 #include <lzma.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -129,8 +130,9 @@ bool SimWire::ReadBlock(uint8_t* out, size_t count, SimClock::time_point deadlin
         SleepUntil(deadline);
         return false;
     }
-    SleepUntil(when);
-    if (m_stop.load()) return false;
+    // Taken at once; the reply is held back instead until these bytes have
+    // crossed the line (see Emit), which saves a sleep per read.
+    m_lastRxWhen = std::max(m_lastRxWhen, when);
     for (size_t i = 0; i < count; ++i) {
         out[i] = m_rx.front().value;
         m_rx.pop_front();
@@ -202,7 +204,8 @@ bool SimWire::Emit(const uint8_t* p, size_t n)
     if (m_byteTime.count() == 0) return WriteAll(p, n);
     // A byte reaches the other side once its last bit is on the line; hand the bytes
     // over in slices of about a millisecond at the moment each slice is complete.
-    auto start = std::max(SimClock::now(), m_txClock);
+    auto ideal = std::max(m_txClock, m_lastRxWhen);
+    auto start = std::max(SimClock::now(), ideal);
     size_t slice = std::max<size_t>(1, std::chrono::milliseconds(1) / m_byteTime);
     for (size_t i = 0; i < n;) {
         size_t k = std::min(slice, n - i);
@@ -211,6 +214,10 @@ bool SimWire::Emit(const uint8_t* p, size_t n)
         i += k;
     }
     m_txClock = start + m_byteTime * n;
+    // Time the line stood idle because of the simulator: a late start, a late last slice.
+    auto late = (start - ideal) + (SimClock::now() - m_txClock);
+    std::lock_guard lock(m_statsMutex);
+    m_stats.lateSeconds += std::chrono::duration<double>(late).count();
     return true;
 }
 
@@ -381,6 +388,9 @@ void StbSimulator::SetStatusRule(const std::string& command, StbStatusRule rule)
 
 void StbSimulator::Impl::Run()
 {
+    // Paced bytes are handed over on a schedule; keep the kernel from rounding
+    // the simulator's sleeps up by its default 50 us.
+    ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
     while (!stop.load()) {
         if (mode == Mode::Line)
             ServeLine();

@@ -94,6 +94,9 @@ struct StbSimStats {
     int reboots = 0;
     uint64_t bytesIn = 0;   // bytes read from the line (before fault injection)
     uint64_t bytesOut = 0;  // bytes written to the line (before fault injection)
+    // With pacing: time the line stood idle because the simulator answered or handed
+    // over bytes later than the line allowed (its own share of any lost efficiency).
+    double lateSeconds = 0.0;
 
     int CountOf(const std::string& word) const;  // commands whose first word is `word`
 };

@@ -83,6 +83,7 @@ private:
     std::deque<RxByte> m_rx;
     SimClock::time_point m_rxClock{};
     SimClock::time_point m_txClock{};
+    SimClock::time_point m_lastRxWhen{};  // when the last byte taken had crossed the line
     SimFaultDice m_rxDice;
     SimFaultDice m_txDice;
 };
