@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "ByteIo.h"
@@ -241,6 +242,36 @@ TEST_F(FlashBuildTest, IndexTableMustEndBelowItsLimit) {
     EXPECT_FALSE(Build(image));
     EXPECT_TRUE(image.empty());
     EXPECT_EQ(f.prompter.messages(), std::vector<std::string>{"Save User Database : Out of Range"});
+}
+
+// Damage anywhere in a saved image (headers, table, records) and truncation end
+// in a failed mount or conversion, or in a database of the entries that
+// survived; never in a read outside the image or the node buffer.
+TEST_F(FlashBuildTest, DamagedSavedImagesLoadOrFailCleanly) {
+    AddSample();
+    for (uint32_t p = 10; p < 60; ++p) AddProg(3, 1, p, "Name" + Num(p));
+    std::vector<uint8_t> saved;
+    ASSERT_TRUE(Build(saved));
+    std::mt19937 rng(2024);
+    int loaded = 0;
+    DatabaseFixture g{Mini()};
+    for (int round = 0; round < 1500; ++round) {
+        std::vector<uint8_t> image = saved;
+        for (int hits = 1 + int(rng() % 6); hits > 0; --hits) {
+            const size_t at = rng() % 3 ? kSectorSize + rng() % (image.size() - kSectorSize)
+                                        : rng() % (kSectorContentOffset + 10 + 7 * 60);
+            image[at] = uint8_t(rng());
+        }
+        if (round % 5 == 0) image.resize(rng() % image.size());
+        g.db.Reset();
+        ASSERT_TRUE(g.db.LoadStoredBytes(image));
+        if (!MountFlashImage(g.db, image.size())) continue;
+        g.db.BuildViews();
+        if (!g.db.ConvertToTemplateLayout()) continue;
+        ++loaded;
+        EXPECT_LE(g.db.LiveNodeCount(), 64);
+    }
+    EXPECT_GT(loaded, 0) << "damage to record contents alone still loads";
 }
 
 TEST_F(FlashBuildTest, ARecordTooLongToStoreFailsTheBuild) {
