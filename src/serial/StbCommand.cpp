@@ -8,10 +8,6 @@
 
 namespace cf {
 
-#ifdef CHANFORGE_SERIAL_WITHOUT_LEGACY
-std::unique_ptr<StbProtocol> MakeLegacyProtocol(StbCommand&) { return nullptr; }
-#endif
-
 StbCommand::StbCommand(SerialPort& port, PacketTiming packetTiming, HandshakeTiming handshakeTiming)
     : m_port(port),
       m_packets(port),

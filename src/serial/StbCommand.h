@@ -52,7 +52,6 @@ public:
                         const CancelCallback& cancel);
 
     // The operations of the generation that ProtocolVersion selects; see StbProtocol.
-    // Below 0x30 without a legacy generation linked in: kLinkCommandNotRecognized.
     LinkError GetStbInfo(uint32_t& version, ChunkTable& table);
     LinkError SetAddress(uint32_t address);
     LinkError MoveChunk(uint32_t chunkId, uint32_t count);
@@ -63,7 +62,8 @@ public:
                         const CancelCallback& cancel, uint32_t address, uint32_t length);
     LinkError RebootStb();
 
-    // The generation that ProtocolVersion selects, or nullptr when it is not available.
+    // The generation that ProtocolVersion selects: the packet one from 0x30, else the
+    // legacy one (created on first use).
     StbProtocol* Generation();
 
 private:
