@@ -406,6 +406,7 @@ TEST_F(LegacyTest, WholeFlashDumpWithLostBytesFails)
     std::vector<uint8_t> buffer(0x800000);
     uint32_t size = 0;
     EXPECT_EQ(kLinkReadTimeout, Legacy().DumpFlash(buffer, size, {}, CancelAfter(30), 0, 0));
+    EXPECT_GT(Sim().Stats().droppedBytes, 0u);
 }
 
 TEST_F(LegacyTest, WholeFlashDumpWithCorruptByteFailsItsCrc)
@@ -418,6 +419,7 @@ TEST_F(LegacyTest, WholeFlashDumpWithCorruptByteFailsItsCrc)
     std::vector<uint8_t> buffer(0x800000);
     uint32_t size = 0;
     EXPECT_EQ(kLinkReadDataError, Legacy().DumpFlash(buffer, size, {}, CancelAfter(30), 0, 0));
+    EXPECT_GT(Sim().Stats().corruptedBytes, 0u);
 }
 
 class LegacyNoisyLineTest : public LegacyTest,

@@ -254,6 +254,25 @@ TEST_F(SimPacketTest, PacingHoldsToTheLineRate)
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), m_image.begin() + 0x1000));
 }
 
+// Pauses shorter than the PC's time-outs only cost time: the data still arrives.
+TEST_F(SimPacketTest, DelayedBytesStillArriveIntact)
+{
+    StbSimOptions o;
+    o.delayRate = 0.002;
+    o.delayMs = 20;
+    o.seed = 4;
+    ASSERT_TRUE(Start(o));
+    std::vector<uint8_t> buffer(0x8000);
+    uint32_t size = 0;
+    auto t0 = std::chrono::steady_clock::now();
+    ASSERT_EQ(kLinkOk, Command().DumpFlash(buffer, size, {}, CancelAfter(20), 0x8000, 0x8000));
+    auto elapsed = std::chrono::steady_clock::now() - t0;
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), m_image.begin() + 0x8000));
+    auto delayed = Sim().Stats().delayedBytes;
+    EXPECT_GT(delayed, 5u);
+    EXPECT_GE(elapsed, std::chrono::milliseconds(20) * (delayed - 5));
+}
+
 TEST_F(SimPacketTest, StopsPromptlyWhileAClientIsConnected)
 {
     ASSERT_TRUE(Start());

@@ -108,6 +108,7 @@ bool SimWire::Pull(SimClock::time_point deadline)
     now = SimClock::now();
     for (ssize_t i = 0; i < n; ++i) {
         auto action = m_rxDice.Next();
+        Count(action);
         SimClock::time_point when = std::max(now, m_rxClock) + m_byteTime;
         if (action == SimFaultDice::Action::Delay) when += m_delay;
         if (action == SimFaultDice::Action::Drop) continue;
@@ -117,6 +118,15 @@ bool SimWire::Pull(SimClock::time_point deadline)
         m_rx.push_back({b, when});
     }
     return true;
+}
+
+void SimWire::Count(SimFaultDice::Action action)
+{
+    if (action == SimFaultDice::Action::None) return;
+    std::lock_guard lock(m_statsMutex);
+    if (action == SimFaultDice::Action::Corrupt) ++m_stats.corruptedBytes;
+    if (action == SimFaultDice::Action::Drop) ++m_stats.droppedBytes;
+    if (action == SimFaultDice::Action::Delay) ++m_stats.delayedBytes;
 }
 
 bool SimWire::ReadBlock(uint8_t* out, size_t count, SimClock::time_point deadline)
@@ -231,6 +241,7 @@ bool SimWire::Write(const uint8_t* bytes, size_t count)
     out.reserve(count);
     for (size_t i = 0; i < count; ++i) {
         auto action = m_txDice.Next();
+        Count(action);
         if (action == SimFaultDice::Action::Delay) {
             if (!Emit(out.data(), out.size())) return false;
             out.clear();

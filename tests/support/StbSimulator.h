@@ -94,6 +94,9 @@ struct StbSimStats {
     int reboots = 0;
     uint64_t bytesIn = 0;   // bytes read from the line (before fault injection)
     uint64_t bytesOut = 0;  // bytes written to the line (before fault injection)
+    uint64_t corruptedBytes = 0;  // random byte faults injected, both directions
+    uint64_t droppedBytes = 0;
+    uint64_t delayedBytes = 0;
     // With pacing: time the line stood idle because the simulator answered or handed
     // over bytes later than the line allowed (its own share of any lost efficiency).
     double lateSeconds = 0.0;

@@ -69,6 +69,7 @@ private:
         SimClock::time_point when;
     };
     bool Pull(SimClock::time_point deadline);
+    void Count(SimFaultDice::Action action);
     bool Emit(const uint8_t* bytes, size_t count);
     bool WriteAll(const uint8_t* bytes, size_t count);
     void SleepUntil(SimClock::time_point t);
@@ -137,6 +138,8 @@ struct StbSimulator::Impl {
     void OnData(const SimPacket& packet);
     void OnRequest(const SimPacket& packet);
     void OnStatus(const SimPacket& packet);
+    uint32_t BeginTransfer(uint32_t sequence, uint32_t size, uint32_t wireSize, bool compressed);
+    uint32_t BeginDump(uint32_t sequence, uint32_t address, uint32_t length);
     void PacketBurn(uint32_t sequence);
     void FinishPacketTransfer(uint32_t sequence);
 

@@ -262,29 +262,10 @@ bool StbSimulator::Impl::ExecutePacketCommand(const std::string& text, uint32_t 
     if (word == "move" && w.size() == 3 && ParseU32(w[1], a) && ParseU32(w[2], b))
         return reply(DoMove(a, b));
     bool compressed = w.size() == 4 && w[1] == "-z" && ParseU32(w[2], a) && ParseU32(w[3], c);
-    if (word == "transfer" && (compressed || (w.size() == 2 && ParseU32(w[1], a)))) {
-        uint32_t code = CheckTransferRoom(a);
-        if (code || a == 0) return reply(code);
-        stream = Stream::Transfer;
-        streamSequence = seq;
-        xferSize = a;
-        xferCompressed = compressed;
-        xferWireSize = compressed ? c : a;
-        xferData.clear();
-        xferLastIndex = 0;
-        xferComplete = false;
-        return reply(0);
-    }
-    if (word == "dump" && w.size() == 3 && ParseU32(w[1], a) && ParseU32(w[2], b)) {
-        uint32_t total = 0;
-        if (!RangeInFlash(a, b, total)) return reply(kParameterError);
-        stream = Stream::Dump;
-        streamSequence = seq;
-        dumpAddress = a;
-        dumpTotal = total;
-        dumpSent.assign(total / kBlockSize + 2, false);
-        return reply(0);
-    }
+    if (word == "transfer" && (compressed || (w.size() == 2 && ParseU32(w[1], a))))
+        return reply(BeginTransfer(seq, a, compressed ? c : a, compressed));
+    if (word == "dump" && w.size() == 3 && ParseU32(w[1], a) && ParseU32(w[2], b))
+        return reply(BeginDump(seq, a, b));
     if (word == "burn" && w.size() == 1) {
         uint32_t code = CheckBurn();
         if (code) return reply(code);
@@ -301,6 +282,36 @@ bool StbSimulator::Impl::ExecutePacketCommand(const std::string& text, uint32_t 
         return true;
     }
     return reply(kParameterError);
+}
+
+// Data packets of `wireSize` bytes follow; they decode to `size` bytes at the address.
+uint32_t StbSimulator::Impl::BeginTransfer(uint32_t seq, uint32_t size, uint32_t wireSize,
+                                           bool compressed)
+{
+    uint32_t code = CheckTransferRoom(size);
+    if (code || size == 0) return code;
+    stream = Stream::Transfer;
+    streamSequence = seq;
+    xferSize = size;
+    xferCompressed = compressed;
+    xferWireSize = wireSize;
+    xferData.clear();
+    xferLastIndex = 0;
+    xferComplete = false;
+    return 0;
+}
+
+// Requests for packets 0 (the total) and 1... (1024 bytes each) follow.
+uint32_t StbSimulator::Impl::BeginDump(uint32_t seq, uint32_t a, uint32_t length)
+{
+    uint32_t total = 0;
+    if (!RangeInFlash(a, length, total)) return kParameterError;
+    stream = Stream::Dump;
+    streamSequence = seq;
+    dumpAddress = a;
+    dumpTotal = total;
+    dumpSent.assign(total / kBlockSize + 2, false);
+    return 0;
 }
 
 void StbSimulator::Impl::PacketBurn(uint32_t seq)
