@@ -57,10 +57,11 @@ struct Files {
         absReady = defaultNodes > 0 && MakeImage();
         for (const std::string& text : prompter.messages())
             std::fprintf(stderr, "while writing the files: %s\n", text.c_str());
-        std::printf("user database: %d nodes; .ddd: %zu programs, %d nodes; "
-                    ".ddf and default area: %d nodes\n",
-                    userMax.LiveNodeCount(), CountLive(programs30k, kProgNode),
-                    programs30k.LiveNodeCount(), defaultNodes);
+        std::printf("user database: %d nodes, .udf %zu bytes; .ddd: %zu programs, %d nodes, "
+                    "%zu bytes; .ddf and default area: %d nodes\n",
+                    userMax.LiveNodeCount(), test::ReadBytes(udf).size(),
+                    CountLive(programs30k, kProgNode), programs30k.LiveNodeCount(),
+                    test::ReadBytes(ddd).size(), defaultNodes);
     }
 
     static size_t CountLive(const ChannelDatabase& db, int kind) {
