@@ -194,9 +194,8 @@ TEST_P(LegacyRoundTripTest, DownloadBurnAndDumpAreByteExact)
     std::vector<int> burn;
     ASSERT_EQ(kLinkOk, Download(expected, table, &burn));
     EXPECT_EQ(expected, Sim().Flash());
-    ASSERT_FALSE(burn.empty());
-    EXPECT_TRUE(std::is_sorted(burn.begin(), burn.end()));
-    EXPECT_EQ(100, burn.back());
+    // 320 KiB burned in 64 KiB steps, against a total of 2 MiB; then finished.
+    EXPECT_EQ(std::vector<int>({3, 6, 9, 12, 100}), burn);
 
     std::vector<uint8_t> buffer(0x800000, 0);
     uint32_t size = 0;
@@ -213,6 +212,18 @@ TEST_P(LegacyRoundTripTest, DownloadBurnAndDumpAreByteExact)
     ASSERT_EQ(kLinkOk, Legacy().DumpFlash(buffer, size, {}, CancelAfter(60), userStart, userSize));
     ASSERT_EQ(userSize, size);
     EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + userSize, expected.begin() + userStart));
+}
+
+// Cancelling between blocks (or bytes) ends either dump with 6.
+TEST_P(LegacyRoundTripTest, CancelEndsTheDump)
+{
+    ASSERT_TRUE(Start(GetParam().simVersion, GetParam().pcVersion));
+    std::vector<uint8_t> buffer(0x800000);
+    uint32_t size = 0;
+    int reports = 0;
+    EXPECT_EQ(kLinkUserCanceled, Legacy().DumpFlash(buffer, size, [&](int) { ++reports; },
+                                                    [&] { return reports > 0 ? 1 : 0; }, 0, 0));
+    EXPECT_GE(reports, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Generations, LegacyRoundTripTest,
