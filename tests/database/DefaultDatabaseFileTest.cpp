@@ -340,3 +340,27 @@ TEST_F(DefaultDatabaseFileTest, DatabaseThatCompressesBeyondTheAreaIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Any cut or any changed byte either still reads, silently, or fails with exactly
+// one message: never a crash, never a silent failure.
+TEST_F(DefaultDatabaseFileTest, EveryCutAndEveryFlippedByteIsHandled) {
+    FillDatabase(src.db, 1, 2, 2);
+    const std::vector<uint8_t> area =
+        Area({FavoriteItemBytes({"One", "Two"}, 6), UserDataItemBytes(4, {1, 2, 3})});
+    for (size_t length = 0; length < area.size(); ++length) {
+        dst.prompter.clear();
+        EXPECT_FALSE(ReadDefaultArea(dst.db, std::span(area.data(), length), false)) << length;
+        EXPECT_EQ(dst.prompter.messages().size(), 1u) << length;
+    }
+    for (size_t i = 0; i < area.size(); ++i) {
+        std::vector<uint8_t> bad = area;
+        bad[i] ^= 0xA5;
+        dst.prompter.clear();
+        const bool ok = ReadDefaultArea(dst.db, bad, false);
+        EXPECT_EQ(dst.prompter.messages().size(), ok ? 0u : 1u) << "byte " << i;
+    }
+}
+
+}  // namespace
