@@ -1,0 +1,101 @@
+#include "DownloadWorkflow.h"
+
+#include <chrono>
+#include <thread>
+
+namespace cf {
+
+DownloadWorkflow::DownloadWorkflow(LinkSettings settings, TransferUi& ui, TransferTiming timing)
+    : m_settings(std::move(settings)), m_ui(ui), m_timing(timing) {}
+
+bool DownloadWorkflow::Run(const std::string& path) {
+    m_chunks = {};
+    TransferSession session(m_settings, m_ui, m_cancel, m_timing, kDownloadCaption);
+    if (!session.OpenPort()) return false;
+    DownloadPlan plan;
+    const bool ok = RunSteps(session, path, plan);
+    plan.Release();
+    if (ok) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_timing.rebootPauseMs));
+        session.Command().RebootStb();  // the burn is done whatever the reboot says
+    }
+    session.ClosePort();
+    return ok;
+}
+
+bool DownloadWorkflow::RunSteps(TransferSession& session, const std::string& path,
+                                DownloadPlan& plan) {
+    if (!session.TestPort(TransferStep::DownloadTestPort, TransferStep::DownloadPortTested))
+        return false;
+    if (!CollectInfo(session, plan)) return false;
+    const AbsChoice choice{m_settings.downloadDefault, m_settings.downloadUser};
+    if (!PrepareDownloadData(path, choice, plan, m_ui)) return false;
+    if (session.Command().SetAddress(0) != kLinkOk) {
+        m_ui.message(kMsgSetAddressFail);
+        return false;
+    }
+    if (session.Canceled()) return false;
+    if (!SendChunks(session, plan)) return false;
+    // Nothing is burned once the user has asked to stop.
+    if (session.Canceled()) return false;
+    return Burn(session);
+}
+
+bool DownloadWorkflow::CollectInfo(TransferSession& session, DownloadPlan& plan) {
+    const TransferStep step = TransferStep::DownloadCollectInfo;
+    m_ui.ShowStep(step, LabelOf(step).text);
+    const bool informed = session.CollectInfo();
+    m_chunks = session.Chunks();
+    m_version = session.ProtocolVersion();
+    if (!informed) return false;
+    plan = PlanFromChunkTable(m_chunks);
+    const TransferStep done = TransferStep::DownloadInfoCollected;
+    m_ui.ShowStep(done, LabelOf(done).text);
+    return true;
+}
+
+bool DownloadWorkflow::SendChunks(TransferSession& session, const DownloadPlan& plan) {
+    m_ui.ShowStep(TransferStep::DownloadToSdram, LabelOf(TransferStep::DownloadToSdram).text);
+    m_ui.ShowBar(TransferBar::Sdram);
+    for (size_t i = 0; i < plan.chunks.size(); ++i) {
+        if (session.Canceled()) return false;
+        if (SendChunk(session, plan, i) != kLinkOk) {
+            if (!session.Canceled()) m_ui.message(kMsgDownloadSdramFail);
+            return false;
+        }
+    }
+    const TransferStep done = TransferStep::DownloadSdramFinished;
+    m_ui.ShowStep(done, LabelOf(done).text);
+    return true;
+}
+
+// A replaced chunk is sent whole; any other is copied by the receiver from its
+// own flash, the user chunk to its end (size 0).
+LinkError DownloadWorkflow::SendChunk(TransferSession& session, const DownloadPlan& plan,
+                                      size_t index) {
+    const DownloadChunk& chunk = plan.chunks[index];
+    const bool user = int(index) == plan.userIndex;
+    if (!chunk.replaced) return session.Command().MoveChunk(chunk.info.id, user ? 0 : chunk.info.next);
+    m_ui.ShowStep(TransferStep::DownloadToSdram, user ? kSdramUserText : kSdramDefaultText);
+    const ProgressCallback progress = [this](int percent) {
+        m_ui.SetProgress(TransferBar::Sdram, percent);
+    };
+    return session.Command().TransferData(chunk.data, progress, session.CancelCheck());
+}
+
+bool DownloadWorkflow::Burn(TransferSession& session) {
+    m_ui.ShowStep(TransferStep::DownloadBurning, LabelOf(TransferStep::DownloadBurning).text);
+    m_ui.ShowBar(TransferBar::Burn);
+    const ProgressCallback progress = [this](int percent) {
+        m_ui.SetProgress(TransferBar::Burn, percent);
+    };
+    if (session.Command().BurnFlash(kBurnProgressTotal, progress) != kLinkOk) {
+        if (!session.Canceled()) m_ui.message(kMsgBurnFlashFail);
+        return false;
+    }
+    const TransferStep done = TransferStep::DownloadBurnFinished;
+    m_ui.ShowStep(done, LabelOf(done).text);
+    return true;
+}
+
+}  // namespace cf

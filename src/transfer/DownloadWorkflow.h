@@ -1,0 +1,61 @@
+#pragma once
+
+#include "DownloadData.h"
+#include "LinkSettings.h"
+#include "TransferSession.h"
+#include "TransferUi.h"
+
+#include <cstdint>
+#include <string>
+
+namespace cf {
+
+inline constexpr const char* kDownloadCaption = "Download (PC --> STB)";
+inline constexpr const char* kSdramUserText = "Download to sdram(User Database)";
+inline constexpr const char* kSdramDefaultText = "Download to sdram(Default Database)";
+inline constexpr const char* kMsgSetAddressFail = "Set address fail";
+inline constexpr const char* kMsgDownloadSdramFail = "Download sdram fail.";
+inline constexpr const char* kMsgBurnFlashFail = "Burn flash fail";
+// The burn's progress is counted against this many bytes.
+inline constexpr uint32_t kBurnProgressTotal = 0x200000;
+
+// Download (PC to receiver): writes a ".ddf", a ".udf" or the chosen databases
+// of an ".abs" image into the receiver's flash. The receiver assembles a new
+// image in its memory chunk by chunk (sent from here or copied from its own
+// flash), then burns it and reboots. Run() drives the steps on the calling
+// thread; the front end may call Cancel() from any thread meanwhile.
+class DownloadWorkflow {
+public:
+    DownloadWorkflow(LinkSettings settings, TransferUi& ui, TransferTiming timing = {});
+
+    // Downloads `path` (its last three characters, case-sensitive, choose the
+    // kind; the settings' ".abs" flags choose an image's databases). Nothing is
+    // burned unless every chunk reached the receiver. True after the burn and the
+    // reboot; every failure has shown its message (a cancellation none, except
+    // where a refusal of the file came first). Buffers are released and the port
+    // closed in every case.
+    bool Run(const std::string& path);
+
+    void Cancel() { m_cancel.Set(); }
+    bool Canceled() const { return m_cancel.IsSet(); }
+
+    // The receiver's chunk table and the protocol version the last Run settled on.
+    const ChunkTable& Chunks() const { return m_chunks; }
+    uint32_t ProtocolVersion() const { return m_version; }
+
+private:
+    bool RunSteps(TransferSession& session, const std::string& path, DownloadPlan& plan);
+    bool CollectInfo(TransferSession& session, DownloadPlan& plan);
+    bool SendChunks(TransferSession& session, const DownloadPlan& plan);
+    LinkError SendChunk(TransferSession& session, const DownloadPlan& plan, size_t index);
+    bool Burn(TransferSession& session);
+
+    LinkSettings m_settings;
+    TransferUi& m_ui;
+    TransferTiming m_timing;
+    CancelFlag m_cancel;
+    ChunkTable m_chunks;
+    uint32_t m_version = 0;
+};
+
+}  // namespace cf

@@ -1,0 +1,60 @@
+#include "TransferCommands.h"
+
+#include "Document.h"
+#include "Prompter.h"
+#include "TransferUi.h"
+#include "UploadWorkflow.h"
+
+namespace cf {
+
+namespace {
+
+std::string LastThree(const std::string& path) {
+    return path.size() < 3 ? std::string() : path.substr(path.size() - 3);
+}
+
+}  // namespace
+
+bool RunUploadCommand(Document& document, UploadWorkflow& upload, TransferUi& ui) {
+    if (!document.CloseCurrentFile()) return false;
+    if (!upload.Run()) return false;
+    const std::string& path = upload.OutputPath();
+    OpenChoices choices;
+    if (FileKindOf(path) == FileKind::Abs) choices.area = ui.SelectDataBase();
+    return document.OpenFile(path, choices);
+}
+
+bool PrepareOpenFileDownload(Document& document, Prompter& prompter, std::string& path) {
+    if (!document.IsOpen()) {
+        prompter.message(kMsgNoFileOpened);
+        return false;
+    }
+    if (!document.SaveIfModified()) return false;
+    path = document.CurrentPath();
+    return true;
+}
+
+bool ChooseDownloadFile(TransferUi& ui, std::string& path) {
+    FileRequest request;
+    request.filter = kDownloadFileTypes;
+    if (!ui.ChooseFile(request, path)) return false;
+    const std::string ending = LastThree(path);
+    if (ending == "ddf" || ending == "udf" || ending == "abs") return true;
+    ui.message(kMsgInvalidFileSelected);
+    return false;
+}
+
+AbsDownloadSettings::AbsDownloadSettings(const LinkSettings& settings)
+    : m_default(settings.downloadDefault || !settings.downloadUser),
+      m_user(settings.downloadUser) {}
+
+void AbsDownloadSettings::SetDefault(bool checked) { m_default = checked || !m_user; }
+
+void AbsDownloadSettings::SetUser(bool checked) { m_user = checked || !m_default; }
+
+void AbsDownloadSettings::Apply(LinkSettings& settings) const {
+    settings.downloadDefault = m_default;
+    settings.downloadUser = m_user;
+}
+
+}  // namespace cf

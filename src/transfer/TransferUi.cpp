@@ -1,0 +1,49 @@
+#include "TransferUi.h"
+
+namespace cf {
+
+StepLabel LabelOf(TransferStep step) {
+    switch (step) {
+        case TransferStep::UploadTestPort: return {1003, "Test serial port status"};
+        case TransferStep::UploadPortTested: return {1004, "Finished"};
+        case TransferStep::UploadStart: return {1005, "Start uploading"};
+        case TransferStep::UploadFinished: return {1006, "Finished"};
+        case TransferStep::DownloadTestPort: return {1011, "Test serial port status"};
+        case TransferStep::DownloadPortTested: return {1004, "Finished"};
+        case TransferStep::DownloadCollectInfo: return {1012, "Collect STB information"};
+        case TransferStep::DownloadInfoCollected: return {1013, "Finished"};
+        case TransferStep::DownloadToSdram: return {1015, "Download to sdram"};
+        case TransferStep::DownloadSdramFinished: return {1006, "Finished"};
+        case TransferStep::DownloadBurning: return {1017, "Burning to flash"};
+        case TransferStep::DownloadBurnFinished: return {1014, "Finished"};
+    }
+    return {0, ""};
+}
+
+BarControls ControlsOf(TransferBar bar) {
+    switch (bar) {
+        case TransferBar::Upload: return {1010, 1007};
+        case TransferBar::Sdram: return {1019, 1016};
+        case TransferBar::Burn: return {1020, 1018};
+    }
+    return {0, 0};
+}
+
+std::string PercentText(int percent) { return std::to_string(percent) + "%"; }
+
+void CancelFlag::Set() {
+    std::lock_guard lock(m_mutex);
+    m_set = true;
+}
+
+void CancelFlag::Clear() {
+    std::lock_guard lock(m_mutex);
+    m_set = false;
+}
+
+bool CancelFlag::IsSet() const {
+    std::lock_guard lock(m_mutex);
+    return m_set;
+}
+
+}  // namespace cf

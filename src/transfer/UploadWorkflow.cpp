@@ -1,0 +1,190 @@
+#include "UploadWorkflow.h"
+
+#include "FileUtil.h"
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+namespace cf {
+
+namespace {
+
+// The user chunk's header area and the receiver data behind it come before
+// its database.
+constexpr uint32_t kUserDatabaseOffset = 0x20080;
+constexpr uint32_t kChunkHeaderBytes = 128;
+constexpr uint64_t kLastAddress = 0xFFFFFFFFu;
+
+bool EndsWith(const std::string& text, const char* tail) {
+    const std::string_view t(tail);
+    return text.size() >= t.size() && text.compare(text.size() - t.size(), t.size(), t) == 0;
+}
+
+// Characters (code points) of a UTF-8 text.
+size_t CharacterCount(const std::string& text) {
+    size_t n = 0;
+    for (unsigned char c : text) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// A range of `length` bytes at `start`, both inside the 32-bit address space.
+bool MakeRange(uint64_t start, uint64_t length, FlashRange& range) {
+    if (length == 0 || length > kLastAddress || start > kLastAddress - length + 1) return false;
+    range = {uint32_t(start), uint32_t(length)};
+    return true;
+}
+
+bool UserRange(const DatabaseChunks& chunks, FlashRange& range, std::string& message) {
+    if (!chunks.hasUser) {
+        message = kMsgNoUserChunk;
+        return false;
+    }
+    // A chunk no larger than the part before its database gives no range
+    // (taken as is, it would read a negative length, or the whole flash).
+    if (chunks.userSize <= kUserDatabaseOffset ||
+        !MakeRange(chunks.userStart + kUserDatabaseOffset, chunks.userSize - kUserDatabaseOffset,
+                   range)) {
+        message = kMsgUserChunkEmpty;
+        return false;
+    }
+    return true;
+}
+
+bool DefaultRange(const DatabaseChunks& chunks, FlashRange& range, std::string& message) {
+    if (!chunks.hasDefault) {
+        message = kMsgNoDefaultChunk;
+        return false;
+    }
+    if (chunks.defaultNext <= kChunkHeaderBytes ||
+        !MakeRange(chunks.defaultStart + kChunkHeaderBytes, chunks.defaultNext - kChunkHeaderBytes,
+                   range)) {
+        message = kMsgDefaultChunkEmpty;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+DatabaseChunks LocateDatabaseChunks(const ChunkTable& table) {
+    DatabaseChunks found;
+    uint64_t start = 0;
+    const size_t count = std::min<size_t>(table.count, ChunkTable::kMaxChunks);
+    for (size_t i = 0; i < count; ++i) {
+        const ChunkInfo& record = table.records[i];
+        if (record.id == kDefaultDatabaseChunkId) {
+            found.hasDefault = true;
+            found.defaultStart = start;
+            found.defaultNext = record.next;
+        } else if (record.id == kUserDatabaseChunkId) {
+            found.hasUser = true;
+            found.userStart = start;
+            found.userSize = uint64_t(record.length) + 16;
+        }
+        start += record.next;
+    }
+    return found;
+}
+
+const char* UploadFileTypes(uint32_t protocolVersion) {
+    return protocolVersion >= kProtocolDatabaseUploads ? kUploadTypesDatabases
+                                                       : kUploadTypesAllCode;
+}
+
+bool UploadRangeFor(const std::string& path, const ChunkTable& table, uint32_t protocolVersion,
+                    FlashRange& range, std::string& message) {
+    if (EndsWith(path, ".abs")) {
+        range = {0, 0};
+        return true;
+    }
+    const bool user = EndsWith(path, ".udf");
+    if (!user && !EndsWith(path, ".ddf")) {
+        message = kMsgIncorrectFileName;
+        return false;
+    }
+    // Below this version the dialog offers only "All Code", and a version-1.0
+    // receiver would send its whole flash whatever range was asked.
+    if (protocolVersion < kProtocolDatabaseUploads) {
+        message = kMsgAllCodeOnly;
+        return false;
+    }
+    const DatabaseChunks chunks = LocateDatabaseChunks(table);
+    return user ? UserRange(chunks, range, message) : DefaultRange(chunks, range, message);
+}
+
+UploadWorkflow::UploadWorkflow(LinkSettings settings, TransferUi& ui, TransferTiming timing)
+    : m_settings(std::move(settings)), m_ui(ui), m_timing(timing) {}
+
+bool UploadWorkflow::Run() {
+    m_path.clear();
+    m_chunks = {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(m_timing.startPauseMs));
+    TransferSession session(m_settings, m_ui, m_cancel, m_timing, kUploadCaption);
+    if (!session.OpenPort()) return false;
+    const bool ok = RunSteps(session);
+    session.ClosePort();
+    return ok;
+}
+
+bool UploadWorkflow::RunSteps(TransferSession& session) {
+    if (!session.TestPort(TransferStep::UploadTestPort, TransferStep::UploadPortTested))
+        return false;
+    const bool informed = session.CollectInfo();
+    m_chunks = session.Chunks();
+    m_version = session.ProtocolVersion();
+    if (!informed || session.Canceled()) return false;
+
+    std::string path;
+    if (!ChooseOutput(path)) return false;
+    FlashRange range;
+    std::string refusal;
+    if (!UploadRangeFor(path, m_chunks, m_version, range, refusal)) {
+        m_ui.message(refusal);
+        return false;
+    }
+    std::vector<uint8_t> buffer;
+    uint32_t size = 0;
+    if (!Dump(session, range, buffer, size)) return false;
+    session.Command().RebootStb();  // the file is written whatever the reboot did
+    if (!WriteOutput(path, buffer, size)) return false;
+    m_path = path;
+    m_ui.ShowStep(TransferStep::UploadFinished, LabelOf(TransferStep::UploadFinished).text);
+    return true;
+}
+
+bool UploadWorkflow::ChooseOutput(std::string& path) {
+    m_ui.ShowStep(TransferStep::UploadStart, LabelOf(TransferStep::UploadStart).text);
+    m_ui.ShowBar(TransferBar::Upload);
+    FileRequest request;
+    request.save = true;
+    request.filter = UploadFileTypes(m_version);
+    if (!m_ui.ChooseFile(request, path)) return false;
+    if (CharacterCount(path) < 5) path += ".abs";
+    return true;
+}
+
+bool UploadWorkflow::Dump(TransferSession& session, const FlashRange& range,
+                          std::vector<uint8_t>& buffer, uint32_t& size) {
+    buffer.assign(kDumpBufferSize, 0);
+    size = kDumpBufferSize;
+    const ProgressCallback progress = [this](int percent) {
+        m_ui.SetProgress(TransferBar::Upload, percent);
+    };
+    const LinkError result = session.Command().DumpFlash(buffer, size, progress,
+                                                         session.CancelCheck(), range.address,
+                                                         range.length);
+    if (result == kLinkOk && size <= buffer.size()) return true;
+    std::vector<uint8_t>().swap(buffer);
+    if (!session.Canceled()) m_ui.message(kMsgUploadFail);
+    return false;
+}
+
+bool UploadWorkflow::WriteOutput(const std::string& path, const std::vector<uint8_t>& buffer,
+                                 uint32_t size) {
+    if (WriteFileAtomically(path, buffer.data(), size)) return true;
+    m_ui.warning(kMsgCannotOpenFile);
+    return false;
+}
+
+}  // namespace cf
