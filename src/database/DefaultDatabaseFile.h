@@ -19,6 +19,8 @@ class Profile;
 //   compressed area SubChunk1Header, the block zlib-compressed, 1-16 zero bytes of
 //                   padding, the chain of user-data items, then "ZIREV4" filler up
 //                   to 0xFF00 bytes (a ".ddf" file and the area of a default chunk).
+// A ".ddd" file is the DefaultDbBlock alone, uncompressed, from offset 0, both when
+// written and when read, so any reader of plain blocks takes what ChanForge writes.
 
 constexpr uint32_t kBlockStartMark = 0xF00FF00F;
 constexpr uint32_t kBlockEndMark = 0x12345678;
