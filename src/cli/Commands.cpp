@@ -1,9 +1,12 @@
 #include "Command.h"
 #include "CompileTemplateCommand.h"
 #include "ConvertCommand.h"
+#include "DownloadCommand.h"
 #include "InfoCommand.h"
 #include "ListCommand.h"
 #include "SchemaCommand.h"
+#include "UploadCommand.h"
+#include "TreeCommand.h"
 
 namespace cf {
 
@@ -14,6 +17,9 @@ void RegisterBuiltinCommands(CommandRegistry& registry) {
     registry.Add(std::make_unique<InfoCommand>());
     registry.Add(std::make_unique<ListCommand>());
     registry.Add(std::make_unique<ConvertCommand>());
+    registry.Add(std::make_unique<UploadCommand>());
+    registry.Add(std::make_unique<DownloadCommand>());
+    registry.Add(std::make_unique<TreeCommand>());
 }
 
 }  // namespace cf

@@ -2,7 +2,9 @@
 
 #include "ArgParser.h"
 #include "ChannelDatabase.h"
+#include "ChannelListImport.h"
 #include "DatabaseFileIo.h"
+#include "NavigatorModel.h"
 #include "Profile.h"
 #include "SchemaOption.h"
 
@@ -14,10 +16,12 @@ std::string ConvertCommand::Summary() const {
 
 std::string ConvertCommand::Help() const {
     return std::string(
-               "Usage: chanforge-cli convert IN OUT [--area user|default] [--schema FILE]\n"
+               "Usage: chanforge-cli convert IN OUT [--area user|default] [--audio-channel CHANNEL]\n"
+               "                             [--schema FILE]\n"
                "\n"
                "Loads IN by its extension and saves the database to OUT by OUT's, as the\n"
-               "editor's Open and Export do. Readable: \".udf\", \".ddf\", \".ddd\", \".abs\".\n"
+               "editor's Open and Export do. Readable: \".udf\", \".ddf\", \".ddd\", \".abs\", and\n"
+               "the channel lists \".txt\" and \".sdx\", which are imported.\n"
                "Writable: \".udf\", \".ddf\", \".ddd\" (replaced whole), and \".abs\": the database\n"
                "is written into the chosen area of an existing image, every other byte kept; a\n"
                "missing \".abs\" target starts as a copy of an \".abs\" IN. Favourite-group names\n"
@@ -25,18 +29,23 @@ std::string ConvertCommand::Help() const {
                "\n"
                "Options:\n"
                "  --area AREA     the database of an \".abs\" IN or OUT: user or default\n"
-               "                  (default: default)\n") +
+               "                  (default: default)\n"
+               "  --audio-channel CHANNEL\n"
+               "                  for an \".sdx\" IN: the audio channel of every program, left,\n"
+               "                  right, stereo or mono (default: left)\n") +
            kSchemaOptionHelp + "  -h, --help      show this help\n";
 }
 
 int ConvertCommand::Run(const std::vector<std::string>& args, CommandContext& ctx) const {
     ArgSpec spec;
-    spec.valueOptions = {"--schema", "--area"};
+    spec.valueOptions = {"--schema", "--area", "--audio-channel"};
     spec.minPositionals = spec.maxPositionals = 2;
     ParsedArgs parsed;
     std::string error;
     ImageArea area;
-    if (!ParseArgs(args, spec, parsed, error) || !ParseImageArea(parsed.Value("--area"), area, error))
+    int audioChannel = 0;
+    if (!ParseArgs(args, spec, parsed, error) || !ParseImageArea(parsed.Value("--area"), area, error) ||
+        !ParseAudioChannel(parsed.Value("--audio-channel"), audioChannel, error))
         return Fail(ctx, error, kExitUsage);
     const std::string& in = parsed.positionals[0];
     const std::string& out = parsed.positionals[1];
@@ -45,7 +54,10 @@ int ConvertCommand::Run(const std::vector<std::string>& args, CommandContext& ct
         return Fail(ctx, error);
     ChannelDatabase db(schema, ctx.prompter);
     MemoryProfile profile;
-    if (!LoadDatabaseFile(db, profile, in, area)) return Fail(ctx, "cannot load " + in);
+    NavigatorModel navigator(db);
+    const bool loaded = IsChannelList(in) ? ImportChannelList(db, navigator, profile, in, audioChannel)
+                                          : LoadDatabaseFile(db, profile, in, area);
+    if (!loaded) return Fail(ctx, "cannot load " + in);
     if (!SaveDatabaseFile(db, profile, in, out, area)) return Fail(ctx, "cannot save " + out);
     return kExitOk;
 }

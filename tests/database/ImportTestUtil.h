@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ChannelDatabase.h"
+#include "DatabaseFiles.h"
 #include "FieldAccess.h"
 #include "ImportBuilders.h"
 #include "NavigatorModel.h"
@@ -105,6 +106,32 @@ inline std::vector<std::vector<uint8_t>> LiveNodeBytes(const ChannelDatabase& db
             if (const uint8_t* node = db.NodeAddress(kind, s)) nodes.emplace_back(node, node + size);
     }
     return nodes;
+}
+
+// Saves the imported database as ".udf", ".ddf" and ".ddd", loads each file into
+// a fresh database and expects the same nodes in the same order, and the same
+// favourite-group names from the files that keep them.
+inline void ExpectSavedFilesReadBackEqual(ImportFixture& f) {
+    const auto nodes = LiveNodeBytes(f.db);
+    ASSERT_FALSE(nodes.empty());
+    for (const char* name : {"saved.udf", "saved.ddf", "saved.ddd"}) {
+        const std::string path = f.dir.File(name);
+        const std::string ext = path.substr(path.size() - 3);
+        ASSERT_TRUE(ext == "udf" ? SaveUserFile(f.db, path)
+                                 : SaveDefaultFile(f.db, f.profile, path, ext == "ddd"))
+            << name;
+        RecordingPrompter prompter;
+        ChannelDatabase loaded(f.schema, prompter);
+        ASSERT_TRUE(ext == "udf" ? LoadUserFile(loaded, f.profile, path)
+                                 : LoadDefaultFile(loaded, path, ext == "ddd"))
+            << name;
+        EXPECT_TRUE(LiveNodeBytes(loaded) == nodes) << name << ": nodes differ";
+        if (ext != "ddd") {
+            ASSERT_TRUE(loaded.FavoriteGroups().has_value()) << name;
+            EXPECT_EQ(loaded.FavoriteGroups()->names, f.db.FavoriteGroups()->names) << name;
+        }
+        EXPECT_TRUE(prompter.shown().empty()) << name;
+    }
 }
 
 // A template with very large records, for filling the node buffer quickly.

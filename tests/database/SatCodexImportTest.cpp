@@ -162,6 +162,23 @@ TEST_F(SatCodexImportTest, IncompleteLastRecordIsIgnored) {
     }
 }
 
+TEST_F(SatCodexImportTest, ArbitraryBytesImportWithoutHarm) {
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u; };
+    for (int round = 0; round < 20; ++round) {
+        std::string bytes(size_t(next() % 4000), '\0');
+        for (char& c : bytes) {
+            const uint32_t r = next() >> 16;
+            // Mostly digits and blanks, so that some records form TPs and programs.
+            c = r % 4 == 0 ? char(r >> 8) : r % 4 == 1 ? ' ' : char('0' + (r >> 8) % 10);
+        }
+        ImportFixture g;
+        ASSERT_EQ(SatCodexImport(g.db, g.nav, g.profile, g.Write("r.sdx", bytes), 0), 1);
+        EXPECT_EQ(g.nav.SatelliteRootItem()->childCount(), static_cast<int>(g.Live(kSatNode).size()));
+        EXPECT_TRUE(g.prompter.shown().empty());
+    }
+}
+
 TEST_F(SatCodexImportTest, UnreadableFileChangesNothing) {
     ASSERT_EQ(Import(Astra().TvProgram("Kept").bytes()), 1);
     EXPECT_EQ(SatCodexImport(f.db, f.nav, f.profile, f.dir.File("absent.sdx"), 0), 0);
@@ -206,6 +223,16 @@ TEST_F(SatCodexImportTest, GeneratedListIsConsistent) {
     std::set<std::tuple<uint32_t, uint32_t, uint32_t>> unique;
     for (const auto& id : ProgramIds()) EXPECT_TRUE(unique.insert(id).second);
     EXPECT_EQ(DumpTree(f.nav), RebuiltTree(f.db));
+}
+
+TEST_F(SatCodexImportTest, ImportedListSavesAndReadsBackEqual) {
+    f.profile.set("Project Favor Group", "FavGroup0", "News");
+    // Duplicates leave deleted slots behind; the files hold only the live nodes.
+    const std::string again = Astra().Satellite("Astra 1KR").TvProgram("Again").bytes();
+    ASSERT_EQ(Import(Astra().TvProgram("First").bytes() + GenerateSdx(600, 4, 40) + again +
+                     HotBird().TvProgram("Caf\xE9").bytes(), kAudioRight), 1);
+    ASSERT_EQ(Count(kSatNode), 6u);
+    ExpectSavedFilesReadBackEqual(f);
 }
 
 // Channel lists from public sources, outside the repository.

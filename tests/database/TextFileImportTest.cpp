@@ -182,6 +182,23 @@ TEST_F(TextFileImportTest, MissingFileAndEmptyPath) {
     EXPECT_TRUE(f.prompter.messages().empty());
 }
 
+TEST_F(TextFileImportTest, ListCutAtEveryByteImportsItsWholeLines) {
+    const std::string list = kComment + TextSatelliteLine("Astra") +
+                             TextProgramLine("One", "11494", "H", "22000") + TextSatelliteLine("Hot Bird") +
+                             TextProgramLine("Two", "10992", "V", "27500");
+    size_t lastPrograms = 0;
+    for (size_t length = 0; length <= list.size(); ++length) {
+        ImportFixture g;
+        ASSERT_TRUE(ImportTextFile(g.db, g.nav, g.profile, g.Write("cut.txt", list.substr(0, length))))
+            << length;
+        const size_t programs = g.Live(kProgNode).size();
+        EXPECT_GE(programs, lastPrograms);
+        lastPrograms = programs;
+        EXPECT_EQ(DumpTree(g.nav), RebuiltTree(g.db)) << length;
+    }
+    EXPECT_EQ(lastPrograms, 2u);
+}
+
 TEST_F(TextFileImportTest, Utf8ByteOrderMarkIsSkipped) {
     EXPECT_TRUE(Import("\xEF\xBB\xBF" + TextSatelliteLine("Sat") + TextProgramLine("One", "1", "H", "2")));
     EXPECT_EQ(f.Get(kSatNode, 0, "satname"), "Sat");
@@ -255,6 +272,13 @@ TEST_F(TextFileImportTest, GeneratedListKeepsIdsAndTreeConsistent) {
     EXPECT_EQ(Programs(), 3000);
     ExpectLowestFreeIds(f);
     EXPECT_EQ(DumpTree(f.nav), RebuiltTree(f.db));
+}
+
+TEST_F(TextFileImportTest, ImportedListSavesAndReadsBackEqual) {
+    f.profile.set("Project Favor Group", "FavGroup1", "Sport");
+    ASSERT_TRUE(Import(GenerateTextList(600, 4, 40) + TextSatelliteLine("M\xFCnchen") +
+                       TextProgramLine("Caf\xE9", "12000", "H", "27500")));
+    ExpectSavedFilesReadBackEqual(f);
 }
 
 TEST_F(TextFileImportTest, NamesAreDecodedAndFitTheirField) {

@@ -1,0 +1,93 @@
+#include "TreeCommand.h"
+
+#include <ostream>
+
+#include "ArgParser.h"
+#include "ChannelDatabase.h"
+#include "ChannelListImport.h"
+#include "NavigatorModel.h"
+#include "Profile.h"
+#include "SchemaOption.h"
+
+namespace cf {
+
+namespace {
+
+void WriteNode(NavigatorModel& navigator, NavItem& item, std::ostream& out) {
+    NavNode* node = item.node();
+    if (!node) return;
+    navigator.SelectItem(&item);
+    out << "  {kind " << node->kind;
+    if (node->kind == kNavSatellite || node->kind == kNavTransponder) out << ", sat_id " << node->id;
+    if (node->kind == kNavTransponder) out << ", tp_id " << node->tpId;
+    if (node->kind == kNavSatellite || node->kind == kNavTransponder) out << ", slot " << node->slotOrGroup;
+    if (node->kind == kNavFavoriteGroup) out << ", group " << node->slotOrGroup;
+    if (node->kind != kNavSatelliteRoot) out << ", programs " << node->count();
+    out << "}";
+}
+
+void WriteItem(NavigatorModel& navigator, NavItem& item, int depth, bool nodes, std::ostream& out) {
+    out << std::string(static_cast<size_t>(depth) * 2, ' ') << item.text();
+    if (nodes) WriteNode(navigator, item, out);
+    out << '\n';
+    for (int i = 0; i < item.childCount(); ++i)
+        WriteItem(navigator, *item.child(i), depth + 1, nodes, out);
+}
+
+}  // namespace
+
+void WriteNavigatorTree(NavigatorModel& navigator, bool nodes, std::ostream& out) {
+    for (int i = 0; i < navigator.topLevelCount(); ++i)
+        WriteItem(navigator, *navigator.topLevel(i), 0, nodes, out);
+    if (nodes) navigator.SelectItem(nullptr);
+}
+
+std::string TreeCommand::Summary() const {
+    return "print the navigator tree of a database file or channel list";
+}
+
+std::string TreeCommand::Help() const {
+    return std::string(
+               "Usage: chanforge-cli tree FILE [--area user|default] [--audio-channel CHANNEL]\n"
+               "                          [--nodes] [--schema FILE]\n"
+               "\n"
+               "Opens FILE as the editor does (\".udf\", \".ddf\", \".ddd\", \".abs\", or a channel list\n"
+               "\".txt\" or \".sdx\" to import) and prints its navigator tree: \"All Services\" with\n"
+               "\"Satellite Information\", the satellites and their transponders, then the\n"
+               "favourite groups; one item per line, indented two blanks per level.\n"
+               "\n"
+               "Options:\n"
+               "  --area AREA     for an \".abs\" image: user or default (default: default)\n"
+               "  --audio-channel CHANNEL\n"
+               "                  for an \".sdx\" list: the audio channel of every program,\n"
+               "                  left, right, stereo or mono (default: left)\n"
+               "  --nodes         show each item's node and how many programs it lists\n") +
+           kSchemaOptionHelp + "  -h, --help      show this help\n";
+}
+
+int TreeCommand::Run(const std::vector<std::string>& args, CommandContext& ctx) const {
+    ArgSpec spec;
+    spec.valueOptions = {"--schema", "--area", "--audio-channel"};
+    spec.flags = {"--nodes"};
+    spec.minPositionals = spec.maxPositionals = 1;
+    ParsedArgs parsed;
+    std::string error;
+    ImageArea area;
+    int audioChannel = 0;
+    if (!ParseArgs(args, spec, parsed, error) || !ParseImageArea(parsed.Value("--area"), area, error) ||
+        !ParseAudioChannel(parsed.Value("--audio-channel"), audioChannel, error))
+        return Fail(ctx, error, kExitUsage);
+    const std::string& path = parsed.positionals[0];
+    NodeSchema schema;
+    if (!LoadCommandSchema(parsed.Value("--schema"), ctx.location, ctx.prompter, schema, error))
+        return Fail(ctx, error);
+    ChannelDatabase db(schema, ctx.prompter);
+    NavigatorModel navigator(db);
+    MemoryProfile profile;
+    if (!OpenWithNavigator(db, navigator, profile, path, area, audioChannel))
+        return Fail(ctx, "cannot open " + path);
+    WriteNavigatorTree(navigator, parsed.Flag("--nodes"), ctx.out);
+    return kExitOk;
+}
+
+}  // namespace cf
