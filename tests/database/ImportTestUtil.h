@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "ChannelDatabase.h"
+#include "DatabaseBuilders.h"
 #include "DatabaseFiles.h"
+#include "DefaultDatabaseFile.h"
 #include "FieldAccess.h"
 #include "ImportBuilders.h"
 #include "NavigatorModel.h"
@@ -132,6 +134,43 @@ inline void ExpectSavedFilesReadBackEqual(ImportFixture& f) {
         }
         EXPECT_TRUE(prompter.shown().empty()) << name;
     }
+}
+
+// An "All Code" image whose default area holds a small database and whose
+// user area is erased, with room for a few thousand nodes in each.
+inline std::string ImageWithRoom(ImportFixture& f, const std::string& name) {
+    RecordingPrompter prompter;
+    ChannelDatabase small(f.schema, prompter);
+    FillDatabase(small, 1, 1, 1);
+    std::vector<uint8_t> area;
+    DefaultAreaLayout layout;
+    MemoryProfile none;
+    EXPECT_TRUE(BuildDefaultDatabase(small, none, false, nullptr, area, layout));
+    area.resize(0x40000 - 128, 0xFF);
+    ImageBuilder image;
+    image.Add(kTestBootId, FirmwareBytes(0x400, 1), true)
+        .Add(kTestDefaultId, area)
+        .AddUser(std::vector<uint8_t>(0x80000, 0xFF), true)
+        .Add(kTestCodeId, FirmwareBytes(0x400, 2), true);
+    const std::string path = f.dir.File(name);
+    EXPECT_TRUE(WriteBytes(path, image.Build()));
+    return path;
+}
+
+// Saves the imported database into both areas of an image and reads each back.
+inline void ExpectImageAreasReadBackEqual(ImportFixture& f) {
+    const auto nodes = LiveNodeBytes(f.db);
+    const std::string path = ImageWithRoom(f, "flash.abs");
+    ASSERT_TRUE(SaveUserIntoImage(f.db, path));
+    ASSERT_TRUE(SaveDefaultIntoImage(f.db, f.profile, path));
+    for (bool user : {true, false}) {
+        RecordingPrompter prompter;
+        ChannelDatabase loaded(f.schema, prompter);
+        ASSERT_TRUE(user ? LoadUserFromImage(loaded, path) : LoadDefaultFromImage(loaded, path))
+            << (user ? "user" : "default") << " area: " << ::testing::PrintToString(prompter.shown());
+        EXPECT_TRUE(LiveNodeBytes(loaded) == nodes) << (user ? "user" : "default") << " area";
+    }
+    EXPECT_TRUE(f.prompter.shown().empty()) << ::testing::PrintToString(f.prompter.shown());
 }
 
 // A template with very large records, for filling the node buffer quickly.

@@ -233,6 +233,7 @@ TEST_F(SatCodexImportTest, ImportedListSavesAndReadsBackEqual) {
                      HotBird().TvProgram("Caf\xE9").bytes(), kAudioRight), 1);
     ASSERT_EQ(Count(kSatNode), 6u);
     ExpectSavedFilesReadBackEqual(f);
+    ExpectImageAreasReadBackEqual(f);
 }
 
 // Channel lists from public sources, outside the repository.

@@ -279,6 +279,7 @@ TEST_F(TextFileImportTest, ImportedListSavesAndReadsBackEqual) {
     ASSERT_TRUE(Import(GenerateTextList(600, 4, 40) + TextSatelliteLine("M\xFCnchen") +
                        TextProgramLine("Caf\xE9", "12000", "H", "27500")));
     ExpectSavedFilesReadBackEqual(f);
+    ExpectImageAreasReadBackEqual(f);
 }
 
 TEST_F(TextFileImportTest, NamesAreDecodedAndFitTheirField) {
