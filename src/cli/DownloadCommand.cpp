@@ -1,0 +1,81 @@
+#include "DownloadCommand.h"
+
+#include <ostream>
+#include <sstream>
+
+#include "ArgParser.h"
+#include "CliTransferUi.h"
+#include "DownloadWorkflow.h"
+#include "LinkOptions.h"
+#include "TransferCommands.h"
+
+namespace cf {
+
+namespace {
+
+// "default", "user" or both, comma-separated.
+bool ParseAbsChoice(const std::string& text, LinkSettings& settings, std::string& error) {
+    settings.downloadDefault = settings.downloadUser = false;
+    std::istringstream in(text);
+    for (std::string item; std::getline(in, item, ',');) {
+        if (item == "default")
+            settings.downloadDefault = true;
+        else if (item == "user")
+            settings.downloadUser = true;
+        else {
+            error = "--abs takes default, user or default,user";
+            return false;
+        }
+    }
+    if (settings.downloadDefault || settings.downloadUser) return true;
+    error = "--abs takes default, user or default,user";
+    return false;
+}
+
+}  // namespace
+
+std::string DownloadCommand::Summary() const {
+    return "write a database file or an image's databases into the receiver";
+}
+
+std::string DownloadCommand::Help() const {
+    return std::string(
+               "Usage: chanforge-cli download --port PATH [options] FILE\n"
+               "\n"
+               "Connects to the receiver on PATH and writes FILE into its flash, by its ending\n"
+               "(.ddf, .udf or .abs, in lower case): a database is sent behind the receiver's\n"
+               "own chunk header and padded to its chunk; from an .abs image the databases\n"
+               "chosen with --abs are sent. The receiver copies every other chunk from its own\n"
+               "flash, burns and restarts. Nothing is burned unless every chunk arrived;\n"
+               "Ctrl+C before the burn stops the download and tells the receiver.\n"
+               "\n"
+               "Options:\n") +
+           kLinkOptionsHelp +
+           "  --abs LIST           databases of an .abs image to send: default, user or\n"
+           "                       default,user (default: default)\n"
+           "  -h, --help           show this help\n";
+}
+
+int DownloadCommand::Run(const std::vector<std::string>& args, CommandContext& ctx) const {
+    ArgSpec spec;
+    spec.valueOptions = {"--port", "--baud", "--trans-format", "--abs"};
+    spec.minPositionals = spec.maxPositionals = 1;
+    ParsedArgs parsed;
+    LinkSettings settings;
+    std::string error;
+    if (!ParseArgs(args, spec, parsed, error) || !ParseLinkOptions(parsed, settings, error))
+        return Fail(ctx, error, kExitUsage);
+    if (const auto abs = parsed.Value("--abs"); abs && !ParseAbsChoice(*abs, settings, error))
+        return Fail(ctx, error, kExitUsage);
+
+    CliTransferUi ui(ctx, parsed.positionals[0], CliTransferUi::ErrIsTerminal(ctx));
+    std::string path;
+    if (!ChooseDownloadFile(ui, path)) return Fail(ctx, "nothing downloaded");
+    InterruptWatch watch;
+    DownloadWorkflow download(settings, ui);
+    if (!download.Run(path)) return Fail(ctx, download.Canceled() ? "cancelled" : "download failed");
+    ctx.out << "downloaded " << path << '\n';
+    return kExitOk;
+}
+
+}  // namespace cf
