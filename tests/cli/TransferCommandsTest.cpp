@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ByteIo.h"
+#include "CliTransferUi.h"
+#include "Command.h"
+#include "DatabaseBuilders.h"
+#include "FlashImageBuilder.h"
+#include "Prompter.h"
+#include "StbSimulator.h"
+
+namespace cf {
+namespace {
+
+using test::ReadBytes;
+using test::TempDir;
+using test::WriteBytes;
+
+constexpr size_t kUserArea = 0x20080;
+
+struct Area {
+    size_t offset = 0;
+    size_t size = 0;
+};
+
+// The database area a file kind holds in a standard image (whole image for ".abs").
+Area AreaOf(const std::vector<uint8_t>& flash, const std::string& kind) {
+    if (kind == "abs") return {0, flash.size()};
+    size_t pos = 0;
+    while (pos + 16 <= flash.size()) {
+        const uint32_t id = LoadU32be(&flash[pos]);
+        const uint32_t length = LoadU32be(&flash[pos + 4]);
+        const uint32_t next = LoadU32be(&flash[pos + 8]);
+        if (kind == "ddf" && id == kDefaultDbChunkId) return {pos + 128, next - 128};
+        if (kind == "udf" && id == kUserDbChunkId) return {pos + kUserArea, length + 16 - kUserArea};
+        if (next == 0) break;
+        pos += next;
+    }
+    ADD_FAILURE() << "no area for " << kind;
+    return {};
+}
+
+std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, Area a) {
+    return {bytes.begin() + std::ptrdiff_t(a.offset),
+            bytes.begin() + std::ptrdiff_t(a.offset + a.size)};
+}
+
+class TransferCliTest : public ::testing::Test {
+protected:
+    void StartReceiver(StbSimOptions options = {}) {
+        sim = std::make_unique<StbSimulator>(flash, options);
+        ASSERT_TRUE(sim->Start()) << sim->Error();
+    }
+
+    int Run(std::vector<std::string> args) {
+        out.str("");
+        err.str("");
+        StreamPrompter prompter(err, Answer::No);
+        CommandContext ctx{out, err, prompter, ScriptLocation{dir.Path("bin"), dir.Path("config")}};
+        CommandRegistry registry;
+        RegisterBuiltinCommands(registry);
+        return registry.Run(args, ctx);
+    }
+
+    std::string Port() const { return sim->SlavePath(); }
+
+    TempDir dir;
+    const std::vector<uint8_t> flash = FlashImageBuilder::StandardImage(0x48000, 3);
+    std::unique_ptr<StbSimulator> sim;
+    std::ostringstream out, err;
+};
+
+// Each kind goes up byte for byte, and an edited copy comes down into its area.
+TEST_F(TransferCliTest, UploadAndDownloadEveryKindWithBothGenerations) {
+    const StbGeneration generations[] = {StbGeneration::Packet, StbGeneration::Legacy};
+    for (size_t run = 0; run < 6; ++run) {
+        const StbGeneration generation = generations[run / 3];
+        const std::string kind = std::vector<std::string>{"abs", "udf", "ddf"}[run % 3];
+        SCOPED_TRACE(kind + (generation == StbGeneration::Packet ? " packet" : " legacy"));
+        StbSimOptions options;
+        options.generation = generation;
+        StartReceiver(options);
+        const std::string path = dir.Path("received." + kind);
+        ASSERT_EQ(Run({"upload", "--port", Port(), path}), kExitOk) << err.str();
+        const Area area = AreaOf(flash, kind);
+        std::vector<uint8_t> bytes = ReadBytes(path);
+        EXPECT_EQ(bytes, Slice(flash, area));
+        EXPECT_EQ(out.str(), "received " + std::to_string(area.size) + " bytes into " + path + "\n");
+        EXPECT_NE(err.str().find("Test serial port status: Finished\n"), std::string::npos);
+        EXPECT_NE(err.str().find("Start uploading: 100%\n"), std::string::npos) << err.str();
+
+        // An edit well inside the area; in an image, inside the unchecked user
+        // chunk, so that the image still walks.
+        const size_t at = (kind == "abs" ? AreaOf(flash, "udf").offset : 0) + 0x2000;
+        for (size_t i = at; i < at + 0x100; ++i) bytes[i] ^= 0x5A;
+        const std::string edited = dir.Path("edited." + kind);
+        ASSERT_TRUE(WriteBytes(edited, bytes));
+        std::vector<std::string> args = {"download", "--port", Port(), edited};
+        if (kind == "abs") args.insert(args.end(), {"--abs", "default,user"});
+        ASSERT_EQ(Run(args), kExitOk) << err.str();
+        EXPECT_NE(err.str().find("Burning to flash: Finished\n"), std::string::npos) << err.str();
+        // A ".udf" is sent behind the receiver's chunk header, not at the area
+        // it was read from.
+        const size_t base = kind == "udf" ? area.offset - kUserArea + 128 : area.offset;
+        const std::vector<uint8_t> burned = sim->Flash();
+        EXPECT_EQ(Slice(burned, {base + at, 0x100}), Slice(bytes, {at, 0x100}));
+        EXPECT_NE(Slice(burned, {base + at, 0x100}), Slice(flash, {base + at, 0x100}));
+    }
+}
+
+TEST_F(TransferCliTest, FailuresExitWithStatus1) {
+    EXPECT_EQ(Run({"upload", "--port", dir.Path("no-such-port"), dir.Path("a.abs")}), kExitFailure);
+    EXPECT_EQ(err.str(), "can not open port\nchanforge-cli upload: upload failed\n");
+    EXPECT_EQ(Run({"download", "--port", dir.Path("no-such-port"), dir.Path("a.DDF")}), kExitFailure);
+    EXPECT_EQ(err.str(), "Invalid File Selected!\nchanforge-cli download: nothing downloaded\n");
+}
+
+// Ctrl+C during the dump ends the upload without a file and tells the receiver.
+TEST_F(TransferCliTest, CtrlCCancelsCleanly) {
+    StbSimOptions paced;
+    paced.baud = 115200;  // a dump of the image takes seconds
+    StartReceiver(paced);
+    std::thread interrupter([this] {
+        if (sim->WaitFor([](const StbSimStats& s) { return s.CountOf("dump") > 0; }, 10000))
+            ::kill(::getpid(), SIGINT);
+    });
+    const int status = Run({"upload", "--port", Port(), dir.Path("a.abs")});
+    interrupter.join();
+    EXPECT_EQ(status, kExitFailure);
+    EXPECT_NE(err.str().find("chanforge-cli upload: cancelled\n"), std::string::npos) << err.str();
+    EXPECT_FALSE(test::ReadBytes(dir.Path("a.abs")).size());
+    EXPECT_TRUE(sim->WaitFor([](const StbSimStats& s) { return s.aborts > 0; }, 3000));
+}
+
+TEST(TransferCli, WrongCommandLinesGiveStatus2) {
+    const std::vector<std::vector<std::string>> cases = {
+        {"upload", "a.abs"},
+        {"upload", "--port", "/dev/x", "--trans-format", "3", "a.abs"},
+        {"upload", "--port", "/dev/x", "--baud", "fast", "a.abs"},
+        {"download", "--port", "/dev/x", "--abs", "both", "a.abs"},
+        {"download", "--port", "/dev/x", "--abs", "", "a.abs"},
+        {"download", "--port", "/dev/x"},
+    };
+    for (const auto& args : cases) {
+        std::ostringstream out, err;
+        StreamPrompter prompter(err, Answer::No);
+        CommandContext ctx{out, err, prompter, ScriptLocation{}};
+        CommandRegistry registry;
+        RegisterBuiltinCommands(registry);
+        EXPECT_EQ(registry.Run(args, ctx), kExitUsage) << ::testing::PrintToString(args);
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+// On a terminal the bar is redrawn in place and the step ends on its line.
+TEST(TransferCli, TheTerminalShowsABarInPlace) {
+    std::ostringstream out, err;
+    StreamPrompter prompter(err, Answer::No);
+    CommandContext ctx{out, err, prompter, ScriptLocation{}};
+    CliTransferUi ui(ctx, "x.abs", true);
+    ui.ShowStep(TransferStep::UploadStart, "Start uploading");
+    ui.ShowBar(TransferBar::Upload);
+    ui.SetProgress(TransferBar::Upload, 50);
+    ui.SetProgress(TransferBar::Upload, 100);
+    ui.ShowStep(TransferStep::UploadFinished, "Finished");
+    ui.message("Upload fail");
+    EXPECT_EQ(err.str(),
+              "Start uploading"
+              "\rStart uploading [###############---------------]  50%"
+              "\rStart uploading [##############################] 100% ... Finished\n"
+              "Upload fail\n");
+}
+
+}  // namespace
+}  // namespace cf
