@@ -378,17 +378,23 @@ void NavigatorModel::RemoveChildren(NavItem& item) {
 
 // Children before their parent. Each list is recomputed first, so the programs
 // deleted are exactly those linked to the removed satellite or TP even when a
-// list kept from an earlier selection has gone stale.
-void NavigatorModel::DeleteNodesBelow(NavItem& item) {
-    for (int i = 0; i < item.childCount(); ++i) DeleteNodesBelow(*item.child(i));
+// list kept from an earlier selection has gone stale. satPrograms: the programs
+// of the satellite being removed, when one is.
+void NavigatorModel::DeleteNodesBelow(NavItem& item, const std::vector<uint32_t>* satPrograms) {
     NavNode* node = item.node();
     if (!IsSatelliteOrTp(node)) return;
+    std::vector<uint32_t> own;
+    if (node->kind == kNavSatellite || !satPrograms) {
+        own = ProgramsOfSatellite(m_db, node->id);
+        satPrograms = &own;
+    }
+    for (int i = 0; i < item.childCount(); ++i) DeleteNodesBelow(*item.child(i), satPrograms);
     const int slot = static_cast<int>(node->slotOrGroup);
     if (node->kind == kNavSatellite) {
-        node->slots = ProgramsOfSatellite(m_db, node->id);
+        node->slots = *satPrograms;
         m_db.DeleteNode(kSatNode, slot);
     } else {
-        node->slots = ProgramsOfTransponder(m_db, ProgramsOfSatellite(m_db, node->id), node->tpId);
+        node->slots = ProgramsOfTransponder(m_db, *satPrograms, node->tpId);
         m_db.DeleteNode(kTpNode, slot);
     }
     node->hasSlotList = true;
@@ -411,7 +417,7 @@ NavEditResult NavigatorModel::DeleteInformation(NavItem& item) {
     NavItem* satItem = wasTp ? node->parentItem : nullptr;
     const bool selectionGoes = Contains(item, m_selected);
     NavItem* select = selectionGoes ? NeighbourOf(item, Siblings(item)) : nullptr;
-    DeleteNodesBelow(item);
+    DeleteNodesBelow(item, nullptr);
     RemoveItem(item);
     if (wasTp) {
         if (satItem)

@@ -202,7 +202,7 @@ private:
     void SwapTransponderTexts(NavItem& a, NavItem& b);
     void RemoveChildren(NavItem& item);
     void RemoveItem(NavItem& item);
-    void DeleteNodesBelow(NavItem& item);
+    void DeleteNodesBelow(NavItem& item, const std::vector<uint32_t>* satPrograms);
     void RenumberTransponders(NavItem& satItem);
     std::vector<std::unique_ptr<NavItem>>& Siblings(NavItem& item);
     void ForgetPointers(const NavItem& item);
