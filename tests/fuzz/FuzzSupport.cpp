@@ -1,0 +1,125 @@
+#include "FuzzSupport.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "DatabaseBuilders.h"
+#include "DefaultDatabaseFile.h"
+#include "FlashDbImage.h"
+#include "TestSchemas.h"
+
+namespace cf::fuzz {
+
+void Fail(const char* condition, const char* file, int line)
+{
+    std::fprintf(stderr, "invariant failed: %s (%s:%d)\n", condition, file, line);
+    std::abort();
+}
+
+DbFixture::DbFixture() : db(test::BundledSchema(), prompter) {}
+
+std::vector<std::vector<uint8_t>> Nodes(const ChannelDatabase& db) { return test::AllNodeBytes(db); }
+
+namespace {
+
+void CheckDefaultBlockRoundTrip(ChannelDatabase& db, const Profile& profile,
+                                const std::vector<std::vector<uint8_t>>& nodes)
+{
+    std::vector<uint8_t> block;
+    DefaultAreaLayout layout;
+    FUZZ_CHECK(BuildDefaultDatabase(db, profile, true, nullptr, block, layout));
+    DbFixture again;
+    FUZZ_CHECK(ReadDefaultArea(again.db, block, true));
+    FUZZ_CHECK(Nodes(again.db) == nodes);
+}
+
+void CheckUserImageRoundTrip(const ChannelDatabase& db,
+                             const std::vector<std::vector<uint8_t>>& nodes)
+{
+    std::vector<uint8_t> image;
+    FUZZ_CHECK(BuildUserImage(db, image, 0));
+    DbFixture again;
+    FUZZ_CHECK(again.db.LoadStoredBytes(image));
+    FUZZ_CHECK(MountFlashImage(again.db, image.size()));
+    again.db.BuildViews();
+    FUZZ_CHECK(again.db.ConvertToTemplateLayout());
+    FUZZ_CHECK(Nodes(again.db) == nodes);
+}
+
+}  // namespace
+
+void CheckSavesAndReloads(ChannelDatabase& db, const Profile& profile)
+{
+    const auto nodes = Nodes(db);
+    CheckDefaultBlockRoundTrip(db, profile, nodes);
+    CheckUserImageRoundTrip(db, nodes);
+}
+
+std::string ScratchPath(std::string_view name)
+{
+    const char* dir = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return std::string(dir) + "/chanforge-fuzz-" + std::to_string(::getpid()) + "-" +
+           std::string(name);
+}
+
+void WriteScratch(const std::string& path, const uint8_t* data, size_t size)
+{
+    FILE* file = std::fopen(path.c_str(), "wb");
+    FUZZ_CHECK(file != nullptr);
+    const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
+    FUZZ_CHECK(std::fclose(file) == 0 && written);
+}
+
+PtyLine::PtyLine()
+{
+    char name[128];
+    FUZZ_CHECK(::openpty(&m_master, &m_slave, name, nullptr, nullptr) == 0);
+    FUZZ_CHECK(m_port.Open(name, 115200, kParityNone, 1));
+}
+
+PtyLine::~PtyLine()
+{
+    m_port.Close();
+    HangUp();
+    if (m_slave >= 0) ::close(m_slave);
+}
+
+size_t PtyLine::SlavePending() const
+{
+    int count = 0;
+    if (::ioctl(m_slave, FIONREAD, &count) != 0 || count < 0) return 0;
+    return static_cast<size_t>(count);
+}
+
+bool PtyLine::Send(const uint8_t* data, size_t size)
+{
+    size_t sent = 0;
+    while (sent < size) {
+        const ssize_t n = ::write(m_master, data + sent, size - sent);
+        if (n <= 0) return false;
+        sent += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+void PtyLine::FeedAndHangUp(const uint8_t* data, size_t size)
+{
+    FUZZ_CHECK(Send(data, size));
+    // The port's queue takes up to 10000 bytes; the input limit keeps below that.
+    FUZZ_CHECK(m_port.WaitForBytes(size, 5000));
+    HangUp();
+}
+
+void PtyLine::HangUp()
+{
+    if (m_master >= 0) ::close(m_master);
+    m_master = -1;
+}
+
+}  // namespace cf::fuzz

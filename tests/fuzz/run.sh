@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UBSan) and runs
+# each of them for SECONDS seconds, JOBS at a time (default 2), at the lowest CPU
+# priority. Corpora grow in the build folder from seeds that the fixture builders
+# write at each run; a crash, leak or failed invariant leaves its input under
+# BUILD/artifacts/TARGET/ and makes the script fail.
+#   tests/fuzz/run.sh SECONDS [TARGET...]
+# Environment: CHANFORGE_FUZZ_BUILD_DIR (default build-fuzz in the source tree), JOBS.
+set -uo pipefail
+
+seconds=${1:?usage: run.sh SECONDS [TARGET...]}
+shift
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+build=${CHANFORGE_FUZZ_BUILD_DIR:-$source_dir/build-fuzz}
+jobs=${JOBS:-2}
+
+all_targets=(template_text load_schema default_database flash_image chunk_walk text_import
+             satcodex_import receive_packet chunk_table legacy_version name_decode name_encode)
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
+
+# Longest input each target takes: whole files for the readers, a pseudo-terminal's
+# worth for the serial ones, a name field's worth for the codec.
+declare -A max_len=(
+    [template_text]=65536 [load_schema]=65536 [default_database]=70000
+    [flash_image]=262145 [chunk_walk]=300000 [text_import]=16384 [satcodex_import]=16385
+    [receive_packet]=4000 [chunk_table]=4096 [legacy_version]=4000
+    [name_decode]=64 [name_encode]=256)
+
+if ! command -v clang++-14 >/dev/null || ! ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
+    apt-get install -y clang-14 libclang-rt-14-dev >/dev/null || exit 1
+fi
+
+cmake -S "$source_dir" -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHANFORGE_FUZZ=ON -DCHANFORGE_BUILD_UI=OFF \
+    -DCHANFORGE_BUILD_TESTS=OFF -DCHANFORGE_BUILD_BENCH=OFF >/dev/null || exit 1
+nice -n 19 cmake --build "$build" -j"${jobs}" --target chanforge_fuzz || exit 1
+
+rm -rf "$build/seeds"
+"$build/bin/chanforge_fuzz_seeds" "$build/seeds" || exit 1
+
+# Runs one target; its log is kept beside the corpus.
+run_target() {
+    local name=$1
+    local corpus="$build/corpus/$name" artifacts="$build/artifacts/$name/"
+    mkdir -p "$corpus" "$artifacts"
+    nice -n 19 "$build/bin/fuzz_$name" "$corpus" "$build/seeds/$name" \
+        -max_total_time="$seconds" -max_len="${max_len[$name]}" -timeout=20 \
+        -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$artifacts" \
+        >"$build/logs/$name.log" 2>&1
+}
+
+mkdir -p "$build/logs"
+declare -A pids=()
+for name in "${targets[@]}"; do
+    while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
+    run_target "$name" &
+    pids[$name]=$!
+done
+
+failed=0
+for name in "${targets[@]}"; do
+    if wait "${pids[$name]}"; then status=ok; else status=FAILED; failed=1; fi
+    runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$name.log" | grep -o '[0-9]*$')
+    echo "fuzz_$name: $status, ${runs:-?} executions in ${seconds}s (log $build/logs/$name.log)"
+    [ "$status" = ok ] || grep -m3 -E 'ERROR|invariant failed|runtime error' "$build/logs/$name.log"
+done
+exit $failed
