@@ -360,6 +360,26 @@ TEST_P(LegacyRangedTest, ForeignBlockIsNeverStored)
     EXPECT_TRUE(std::all_of(storage.begin() + 0x3000, storage.end(), [](uint8_t b) { return b == 0xA5; }));
 }
 
+// One byte in a hundred of the receiver's output corrupted, in bursts: every damaged
+// header or block is caught by its CRC (or, without header CRCs, by its place) and
+// asked for again, so the dump still arrives byte for byte.
+TEST_P(LegacyRangedTest, NoisyReceiverOutputStillDumpsByteExact)
+{
+    StbSimOptions o;
+    o.corruptRate = 0.01;
+    o.faultBurst = 32;
+    o.faultsToReceiver = false;
+    o.seed = 8;
+    ASSERT_TRUE(Start(GetParam().simVersion, GetParam().pcVersion, o));
+    std::vector<uint8_t> buffer(0x20000);
+    uint32_t size = 0;
+    ASSERT_EQ(kLinkOk, Legacy().DumpFlash(buffer, size, {}, CancelAfter(60), 0x8000, 0x20000));
+    EXPECT_TRUE(std::equal(buffer.begin(), buffer.end(), m_image.begin() + 0x8000));
+    auto stats = Sim().Stats();
+    EXPECT_GT(stats.corruptedBytes, 100u);
+    EXPECT_GT(stats.dumpBlocksResent, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Versions, LegacyRangedTest,
                          ::testing::Values(GenerationCase{"Ranged", 0, kProtocolFormat2},
                                            GenerationCase{"HeaderCrcs", 0x21, kProtocolLegacyCrc}),
