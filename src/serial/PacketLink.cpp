@@ -62,7 +62,10 @@ LinkError PacketLink::Fail(LinkError code, const char* text) const
 LinkError PacketLink::SendPacket(const Packet& packet)
 {
     if (packet.length > Packet::kMaxPayload) return Fail(kLinkSendPayloadError, "Send Packet Data Error!");
-    uint8_t header[kHeaderSize];
+    // Header, payload and CRC go out in one write; how far it got tells which
+    // part was not fully written.
+    std::array<uint8_t, kHeaderSize + Packet::kPayloadArea> frame;
+    uint8_t* header = frame.data();
     std::memcpy(header, kMarker, 4);
     header[4] = packet.type;
     header[5] = packet.blank;
@@ -70,15 +73,15 @@ LinkError PacketLink::SendPacket(const Packet& packet)
     header[10] = packet.attempt;
     PutU32(header + 11, packet.length);
     PutU32(header + 15, Crc32Mpeg2(kCrc32Mpeg2Init, header + 4, 11));
-    if (m_port.Write(header, kHeaderSize) != kHeaderSize)
-        return Fail(kLinkSendHeadError, "Send Packet Header Error!");
-    if (packet.length > 0 && m_port.Write(packet.payload.data(), packet.length) != packet.length)
-        return Fail(kLinkSendPayloadError, "Send Packet Data Error!");
-    uint8_t crc[kCrcSize];
-    PutU32(crc, Crc32Mpeg2(kCrc32Mpeg2Init, packet.payload.data(), packet.length));
-    if (m_port.Write(crc, kCrcSize) != kCrcSize)
-        return Fail(kLinkSendPayloadCrcError, "Send Packet Data CRC Error!");
-    return kLinkOk;
+    std::memcpy(frame.data() + kHeaderSize, packet.payload.data(), packet.length);
+    PutU32(frame.data() + kHeaderSize + packet.length,
+           Crc32Mpeg2(kCrc32Mpeg2Init, packet.payload.data(), packet.length));
+    const size_t total = kHeaderSize + packet.length + kCrcSize;
+    size_t written = 0;
+    if (m_port.WriteCounted(frame.data(), total, written)) return kLinkOk;
+    if (written < kHeaderSize) return Fail(kLinkSendHeadError, "Send Packet Header Error!");
+    if (written < kHeaderSize + packet.length) return Fail(kLinkSendPayloadError, "Send Packet Data Error!");
+    return Fail(kLinkSendPayloadCrcError, "Send Packet Data CRC Error!");
 }
 
 // Finds the next "HEAD" in the input. After an 'H' the other three bytes must

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace cf {
@@ -75,6 +76,16 @@ bool BaudToTermiosSpeed(uint32_t baud, unsigned int& speed)
     return false;
 }
 
+// Unix98 pseudo-terminal slaves (majors 136-143) have no line and drop the
+// parity flag, which the C library then reports as a failed setting.
+static bool IsPseudoTerminal(int fd)
+{
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
+    const unsigned int kind = major(info.st_rdev);
+    return kind >= 136 && kind <= 143;
+}
+
 SerialPort::~SerialPort() { Close(); }
 
 bool SerialPort::Open(const std::string& device, uint32_t baud, uint32_t parity, uint32_t stopBits)
@@ -87,6 +98,13 @@ bool SerialPort::Open(const std::string& device, uint32_t baud, uint32_t parity,
         Close();
         return false;
     }
+    // Start bit, 8 data bits, parity bit, stop bits.
+    const long long bits = 1 + 8 + (parity != kParityNone ? 1 : 0) + (stopBits == 1 ? 1 : 2);
+    m_byteTime = baud > 0 ? std::chrono::nanoseconds(bits * 1000000000LL / baud) : Clock::duration::zero();
+    // A serial line never delivers faster than its rate; a pseudo-terminal may,
+    // until its arrivals show otherwise.
+    m_paced = !IsPseudoTerminal(m_fd);
+    m_lastArrival = Clock::time_point{};
     return true;
 }
 
@@ -94,16 +112,6 @@ LinkError SerialPort::OpenStatus(const std::string& device, uint32_t baud, uint3
                                  uint32_t stopBits)
 {
     return Open(device, baud, parity, stopBits) ? kLinkOk : kLinkCannotConnect;
-}
-
-// Unix98 pseudo-terminal slaves (majors 136-143) have no line and drop the
-// parity flag, which the C library then reports as a failed setting.
-static bool IsPseudoTerminal(int fd)
-{
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISCHR(info.st_mode)) return false;
-    const unsigned int kind = major(info.st_rdev);
-    return kind >= 136 && kind <= 143;
 }
 
 bool SerialPort::Configure(uint32_t baud, uint32_t parity, uint32_t stopBits)
@@ -164,10 +172,21 @@ void SerialPort::Pump()
         m_input.resize(old + room);
         const ssize_t n = ::read(m_fd, m_input.data() + old, room);
         m_input.resize(old + (n > 0 ? static_cast<size_t>(n) : 0));
-        if (n > 0) continue;
         if (n < 0 && errno == EINTR) continue;
-        return;
+        if (n > 0) NoteArrival(static_cast<size_t>(n));
+        if (n <= 0 || static_cast<size_t>(n) < room) return;  // drained
     }
+}
+
+// Judges from consecutive arrivals whether bytes come at the line's pace (a
+// serial line) or much faster (a pseudo-terminal with nothing pacing it).
+void SerialPort::NoteArrival(size_t count)
+{
+    const Clock::time_point now = Clock::now();
+    const Clock::duration gap = now - m_lastArrival;
+    if (m_byteTime.count() > 0 && count >= kPaceSampleBytes && gap < kArrivalGapLimit)
+        m_paced = gap >= count * m_byteTime / 2;
+    m_lastArrival = now;
 }
 
 void SerialPort::Consume(uint8_t* buffer, size_t count)
@@ -196,17 +215,37 @@ bool SerialPort::WaitForBytes(size_t count, uint32_t timeoutMs)
 {
     if (count == 0) return true;
     if (!IsOpen() || count > kInputQueueSize) return false;
+    if (Buffered() >= count) return true;
     const Clock::time_point start = Clock::now();
+    size_t pausedAt = SIZE_MAX;  // bytes held when the last pause began
     for (;;) {
         Pump();
-        if (Buffered() >= count) return true;
+        const size_t have = Buffered();
+        if (have >= count) return true;
         const uint32_t elapsed = ElapsedMs(start);
         if (elapsed >= timeoutMs) return false;
+        // One pause per batch of arrivals; a stalled line is waited for on the descriptor.
+        if (have != pausedAt && PauseForLine(count - have, timeoutMs - elapsed)) {
+            pausedAt = have;
+            continue;
+        }
         if (PollFor(m_fd, POLLIN, static_cast<int>(timeoutMs - elapsed)) == WaitResult::Failed) {
             Pump();  // whatever arrived before the hang-up still counts
             return Buffered() >= count;
         }
     }
+}
+
+// On a line that delivers at its own pace, `missing` bytes cannot all be there
+// before their time on the line has passed: sleep through it instead of waking
+// for every few bytes. Returns whether it slept.
+bool SerialPort::PauseForLine(size_t missing, uint32_t remainingMs)
+{
+    if (!m_paced || m_byteTime.count() <= 0) return false;
+    const auto lineTime = (std::min(missing, kLinePauseBytes) - 1) * m_byteTime;
+    if (lineTime < std::chrono::milliseconds(1)) return false;
+    std::this_thread::sleep_for(std::min<Clock::duration>(lineTime, std::chrono::milliseconds(remainingMs)));
+    return true;
 }
 
 bool SerialPort::ReadExact(uint8_t* buffer, size_t count, uint32_t timeoutMs)
@@ -225,10 +264,16 @@ LinkError SerialPort::ReadExactStatus(uint8_t* buffer, size_t count, uint32_t ti
 
 size_t SerialPort::Write(const uint8_t* buffer, size_t count)
 {
-    if (!IsOpen() || buffer == nullptr || count == 0) return 0;
+    size_t written = 0;
+    return WriteCounted(buffer, count, written) ? count : 0;
+}
+
+bool SerialPort::WriteCounted(const uint8_t* buffer, size_t count, size_t& written)
+{
+    written = 0;
+    if (!IsOpen() || buffer == nullptr || count == 0) return false;
     const uint32_t timeoutMs = static_cast<uint32_t>(count) + kWriteTimeoutBaseMs;
     const Clock::time_point start = Clock::now();
-    size_t written = 0;
     while (written < count) {
         const ssize_t n = ::write(m_fd, buffer + written, count - written);
         if (n > 0) {
@@ -236,13 +281,13 @@ size_t SerialPort::Write(const uint8_t* buffer, size_t count)
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return 0;
+        if (n < 0 && errno != EAGAIN) return false;
         const uint32_t elapsed = ElapsedMs(start);
-        if (elapsed >= timeoutMs) return 0;
+        if (elapsed >= timeoutMs) return false;
         if (PollFor(m_fd, POLLOUT, static_cast<int>(timeoutMs - elapsed)) != WaitResult::Ready)
-            return 0;
+            return false;
     }
-    return written;
+    return true;
 }
 
 size_t SerialPort::WriteByte(uint8_t byte) { return Write(&byte, 1); }

@@ -2,6 +2,7 @@
 
 #include "LinkError.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -27,6 +28,12 @@ public:
     static constexpr size_t kInputQueueSize = 10000;
     // Extra time a write may take beyond one millisecond per byte.
     static constexpr int kWriteTimeoutBaseMs = 100;
+    // A wait sleeps through the line time of at most this many missing bytes at
+    // once, well within what the driver buffers meanwhile.
+    static constexpr size_t kLinePauseBytes = 2048;
+    // Arrivals this close together and this large tell the line's pace.
+    static constexpr std::chrono::milliseconds kArrivalGapLimit{50};
+    static constexpr size_t kPaceSampleBytes = 16;
 
     SerialPort() = default;
     ~SerialPort();
@@ -63,6 +70,9 @@ public:
     // Writes `count` bytes within `count` + 100 ms. Returns `count`, or 0 on failure,
     // time-out or a closed port (bytes already handed to the driver stay there).
     size_t Write(const uint8_t* buffer, size_t count);
+    // Write that also tells how far it got: true when all `count` bytes went out
+    // within `count` + 100 ms; `written` is the number handed to the driver.
+    bool WriteCounted(const uint8_t* buffer, size_t count, size_t& written);
     // Write of one byte; returns 1 or 0.
     size_t WriteByte(uint8_t byte);
     // Writes each byte and waits for the receiver's echo of it within `echoTimeoutMs`.
@@ -77,6 +87,8 @@ public:
     LinkError FlushOutput();
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     bool Configure(uint32_t baud, uint32_t parity, uint32_t stopBits);
     void Pump();
     size_t KernelBytesWaiting() const;
@@ -84,10 +96,15 @@ private:
     bool WaitWritable(int timeoutMs) const;
     size_t Buffered() const { return m_input.size() - m_inputPos; }
     void Consume(uint8_t* buffer, size_t count);
+    bool PauseForLine(size_t missing, uint32_t remainingMs);
+    void NoteArrival(size_t count);
 
     int m_fd = -1;
     std::vector<uint8_t> m_input;  // bytes taken from the driver, not yet read
     size_t m_inputPos = 0;
+    Clock::duration m_byteTime{};  // time one byte takes on the line
+    bool m_paced = false;          // bytes arrive no faster than the line carries them
+    Clock::time_point m_lastArrival{};
 };
 
 // Maps a bit rate to its terminal speed constant; false when there is none

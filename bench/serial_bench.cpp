@@ -1,0 +1,167 @@
+// Upload (dump) and download (transfer) of 2 MiB against the simulated
+// receiver, with the line paced like a UART at 921600 baud 8E1 and unpaced.
+// Prints, per run: time, the protocol's own lower bound (every byte of both
+// directions on the wire one after the other, as stop-and-wait sends them),
+// efficiency = lower bound / time, throughput, and the CPU time this side
+// spent per MiB.
+#include "Crc32Mpeg2.h"
+#include "FlashImageBuilder.h"
+#include "Lzma.h"
+#include "SerialPort.h"
+#include "StbCommand.h"
+#include "StbSimulator.h"
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <random>
+#include <sys/resource.h>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace cf;
+
+constexpr uint32_t kPacedBaud = 921600;
+constexpr double kBitsPerByte = 11.0;  // start, 8 data, parity, stop
+constexpr size_t kBlockBytes = 0x200000;
+constexpr double kMiB = 1024.0 * 1024.0;
+
+long ThreadWakeups()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nvcsw + usage.ru_nivcsw;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+struct Figures {
+    LinkError code = kLinkOk;
+    double seconds = 0;
+    double cpuSeconds = 0;
+    uint64_t wireBytes = 0;
+    double simulatorLate = 0;  // line idle because the simulator was late, not this side
+    long wakeups = 0;          // context switches of this side's thread
+};
+
+Figures Measure(StbSimulator& sim, const std::function<LinkError()>& operation)
+{
+    const StbSimStats before = sim.Stats();
+    const double cpu = ThreadCpuSeconds();
+    const long wakeups = ThreadWakeups();
+    const auto start = std::chrono::steady_clock::now();
+    Figures figures;
+    figures.code = operation();
+    figures.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    figures.cpuSeconds = ThreadCpuSeconds() - cpu;
+    figures.wakeups = ThreadWakeups() - wakeups;
+    const StbSimStats after = sim.Stats();
+    figures.wireBytes = (after.bytesIn - before.bytesIn) + (after.bytesOut - before.bytesOut);
+    figures.simulatorLate = after.lateSeconds - before.lateSeconds;
+    return figures;
+}
+
+void Print(const char* name, uint32_t baud, size_t payload, const Figures& f, double extraCpu = 0)
+{
+    const double mib = static_cast<double>(payload) / kMiB;
+    std::printf("%-28s %-8s code %-3u time %7.2f s  wire %8llu B", name, baud ? "paced" : "unpaced",
+                f.code, f.seconds, static_cast<unsigned long long>(f.wireBytes));
+    if (baud) {
+        const double bound = static_cast<double>(f.wireBytes) * kBitsPerByte / baud;
+        std::printf("  bound %6.2f s  efficiency %.3f (%.3f without %.2f s simulator lateness)", bound,
+                    bound / f.seconds, bound / (f.seconds - f.simulatorLate), f.simulatorLate);
+    }
+    std::printf("  throughput %6.2f MB/s  cpu %.4f s/MiB", static_cast<double>(payload) / f.seconds / 1e6,
+                (f.cpuSeconds - extraCpu) / mib);
+    if (extraCpu > 0) std::printf(" (+%.3f s/MiB compressing)", extraCpu / mib);
+    std::printf("  %.1f switches/KiB\n", static_cast<double>(f.wakeups) / (mib * 1024));
+}
+
+std::vector<uint8_t> Incompressible(size_t size)
+{
+    std::vector<uint8_t> data(size);
+    std::mt19937 random(5);
+    for (uint8_t& b : data) b = static_cast<uint8_t>(random());
+    return data;
+}
+
+bool RunLine(uint32_t baud)
+{
+    const std::vector<uint8_t> image = FlashImageBuilder::StandardImage(kBlockBytes, 9);
+    StbSimOptions options;
+    options.baud = baud;
+    StbSimulator sim(image, options);
+    if (!sim.Start()) {
+        std::fprintf(stderr, "simulator: %s\n", sim.Error().c_str());
+        return false;
+    }
+    SerialPort port;
+    if (!port.Open(sim.SlavePath(), baud ? baud : 115200, kParityEven, 1)) return false;
+    StbCommand command(port);
+    uint32_t version = 0;
+    ChunkTable table;
+    if (command.Handshake(version, {}, {}) != kLinkOk) return false;
+    command.SetProtocolVersion(version);
+    if (command.GetStbInfo(version, table) != kLinkOk) return false;
+    command.SetProtocolVersion(version);
+
+    std::vector<uint8_t> buffer(0x800000);
+    uint32_t size = 0;
+    const Figures dump = Measure(sim, [&] { return command.DumpFlash(buffer, size, {}, {}, 0, 0); });
+    const bool exact = dump.code == kLinkOk && size == image.size() &&
+                       std::equal(image.begin(), image.end(), buffer.begin());
+    Print(exact ? "dump 2 MiB" : "dump 2 MiB (MISMATCH)", baud, image.size(), dump);
+
+    const std::vector<uint8_t> noise = Incompressible(kBlockBytes);
+    const Figures plain = Measure(sim, [&] {
+        const LinkError code = command.SetAddress(0);
+        return code != kLinkOk ? code : command.TransferData(noise, {}, {});
+    });
+    const bool plainExact = sim.Sdram(0, kBlockBytes) == noise;
+    Print(plainExact ? "transfer 2 MiB plain" : "transfer plain (MISMATCH)", baud, noise.size(), plain);
+
+    const std::vector<uint8_t> firmware = FlashImageBuilder::FirmwareLike(kBlockBytes, 21);
+    std::vector<uint8_t> encoded;
+    const double cpu = ThreadCpuSeconds();
+    Compress(firmware, encoded);
+    const double compressCpu = ThreadCpuSeconds() - cpu;
+    const Figures packed = Measure(sim, [&] {
+        const LinkError code = command.SetAddress(0);
+        return code != kLinkOk ? code : command.TransferData(firmware, {}, {});
+    });
+    const bool packedExact = sim.Sdram(0, kBlockBytes) == firmware;
+    Print(packedExact ? "transfer 2 MiB compressed" : "transfer compressed (MISMATCH)", baud, firmware.size(),
+          packed, compressCpu);
+    std::printf("%-28s %-8s %zu -> %zu bytes, %.2f s CPU\n", "  lzma of the firmware block", "",
+                firmware.size(), encoded.size(), compressCpu);
+    return exact && plainExact && packedExact;
+}
+
+void CrcThroughput()
+{
+    const std::vector<uint8_t> data = Incompressible(kBlockBytes);
+    const auto start = std::chrono::steady_clock::now();
+    uint32_t crc = kCrc32Mpeg2Init;
+    for (int i = 0; i < 16; ++i) crc = Crc32Mpeg2(data, crc);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("crc32/mpeg-2                 %.0f MB/s (%08x)\n", 16.0 * kBlockBytes / seconds / 1e6, crc);
+}
+
+}  // namespace
+
+int main()
+{
+    std::printf("serial link, %zu-byte blocks, line %u baud 8E1 when paced\n", kBlockBytes, kPacedBaud);
+    CrcThroughput();
+    bool ok = RunLine(0);
+    ok = RunLine(kPacedBaud) && ok;
+    return ok ? 0 : 1;
+}
