@@ -23,7 +23,8 @@ inline constexpr uint32_t kBurnProgressTotal = 0x200000;
 // of an ".abs" image into the receiver's flash. The receiver assembles a new
 // image in its memory chunk by chunk (sent from here or copied from its own
 // flash), then burns it and reboots. Run() drives the steps on the calling
-// thread; the front end may call Cancel() from any thread meanwhile.
+// thread; the front end may call Cancel() from any thread meanwhile. One
+// workflow serves one dialog: its cancel flag starts clear and stays set.
 class DownloadWorkflow {
 public:
     DownloadWorkflow(LinkSettings settings, TransferUi& ui, TransferTiming timing = {});

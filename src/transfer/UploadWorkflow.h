@@ -66,7 +66,8 @@ bool UploadRangeFor(const std::string& path, const ChunkTable& table, uint32_t p
 
 // Upload (receiver to PC): reads the whole flash or one database of the
 // receiver into a file the user names. Run() drives the steps on the calling
-// thread; the front end may call Cancel() from any thread meanwhile.
+// thread; the front end may call Cancel() from any thread meanwhile. One
+// workflow serves one dialog: its cancel flag starts clear and stays set.
 class UploadWorkflow {
 public:
     UploadWorkflow(LinkSettings settings, TransferUi& ui, TransferTiming timing = {});
