@@ -172,6 +172,9 @@ TEST_F(SimPacketTest, BurnWritesTheAssembledImage)
     std::vector<std::vector<uint8_t>> burned;
     StbSimOptions o;
     o.onBurn = [&burned](const std::vector<uint8_t>& f) { burned.push_back(f); };
+    auto file = std::filesystem::temp_directory_path() /
+                ("chanforge-sim-burn-" + std::to_string(::getpid()) + ".abs");
+    o.flashFile = file.string();
     ASSERT_TRUE(Start(o));
     uint32_t version = 0;
     ChunkTable table;
@@ -194,6 +197,10 @@ TEST_F(SimPacketTest, BurnWritesTheAssembledImage)
     EXPECT_EQ(expected, Sim().Flash());
     ASSERT_EQ(1u, burned.size());
     EXPECT_EQ(expected, burned[0]);
+    std::vector<uint8_t> written;
+    EXPECT_TRUE(ReadWholeFile(file.string(), written));
+    EXPECT_EQ(expected, written);
+    std::filesystem::remove(file);
     auto stats = Sim().Stats();
     EXPECT_GE(stats.compressedTransfers, 1);
     EXPECT_EQ(2, stats.compressedTransfers + stats.plainTransfers);

@@ -1,6 +1,7 @@
 #include "StbSimulator.h"
 
 #include "ByteIo.h"
+#include "FileUtil.h"
 #include "StbSimulatorImpl.h"
 
 #include <fcntl.h>
@@ -602,12 +603,18 @@ uint32_t StbSimulator::Impl::CheckBurn() const
 
 std::vector<uint8_t> StbSimulator::Impl::Burn()
 {
-    std::lock_guard lock(mutex);
-    if (flash.size() < sdramHigh) flash.resize(sdramHigh, 0xFF);
-    std::copy(sdram.begin(), sdram.begin() + sdramHigh, flash.begin());
-    ++stats.burns;
-    statsChanged.notify_all();
-    return flash;
+    std::vector<uint8_t> burned;
+    {
+        std::lock_guard lock(mutex);
+        if (flash.size() < sdramHigh) flash.resize(sdramHigh, 0xFF);
+        std::copy(sdram.begin(), sdram.begin() + sdramHigh, flash.begin());
+        burned = flash;
+    }
+    if (!opts.flashFile.empty() && !WriteFileAtomically(opts.flashFile, burned))
+        Bump(&StbSimStats::fileWriteFailures);
+    if (opts.onBurn) opts.onBurn(burned);
+    Bump(&StbSimStats::burns);
+    return burned;
 }
 
 bool StbSimulator::Impl::RangeInFlash(uint32_t a, uint32_t length, uint32_t& total) const

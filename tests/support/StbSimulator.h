@@ -74,6 +74,9 @@ struct StbSimOptions {
     int burnStepDelayMs = 0;        // time each burn step takes
     bool burnEndsWithF = false;     // packet line: end a burn with an 'F' data packet
 
+    // When set, each burn writes the new flash contents to this file (atomically)
+    // before the burn is reported finished.
+    std::string flashFile;
     // Called on the simulator's thread with the new flash contents after each burn.
     std::function<void(const std::vector<uint8_t>&)> onBurn;
 };
@@ -91,6 +94,7 @@ struct StbSimStats {
     int compressedTransfers = 0;
     int plainTransfers = 0;
     int burns = 0;
+    int fileWriteFailures = 0;  // burns whose flash file could not be written
     int reboots = 0;
     uint64_t bytesIn = 0;   // bytes read from the line (before fault injection)
     uint64_t bytesOut = 0;  // bytes written to the line (before fault injection)

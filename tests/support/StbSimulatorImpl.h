@@ -120,7 +120,7 @@ struct StbSimulator::Impl {
     uint32_t CheckTransferRoom(uint32_t count) const;
     void StoreTransfer(const std::vector<uint8_t>& data);
     uint32_t CheckBurn() const;
-    std::vector<uint8_t> Burn();  // returns the new flash
+    std::vector<uint8_t> Burn();  // writes sdram into the flash; returns the new flash
     bool RangeInFlash(uint32_t address, uint32_t length, uint32_t& total) const;
     bool DecodeLzma(const std::vector<uint8_t>& in, uint32_t outSize,
                     std::vector<uint8_t>& out) const;

@@ -192,8 +192,7 @@ void StbSimulator::Impl::LegacyBurn()
         wire.Write(reinterpret_cast<const uint8_t*>(kFail), 9);
         return;
     }
-    auto newFlash = Burn();
-    if (opts.onBurn) opts.onBurn(newFlash);
+    Burn();
     wire.WriteByte('F');
 }
 

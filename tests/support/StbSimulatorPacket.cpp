@@ -335,8 +335,7 @@ void StbSimulator::Impl::PacketBurn(uint32_t seq)
         SendData(seq, ++burnIndex, &e, 1);
         return;
     }
-    auto newFlash = Burn();
-    if (opts.onBurn) opts.onBurn(newFlash);
+    Burn();
     if (opts.burnEndsWithF) {
         uint8_t f = 'F';
         SendData(seq, ++burnIndex, &f, 1);

@@ -61,14 +61,18 @@ int main(int argc, char** argv)
     std::vector<uint8_t> flash;
     if (!LoadFlash(cl.flashPath, flash)) return 1;
     const std::string path = cl.flashPath;
-    cl.options.onBurn = [path](const std::vector<uint8_t>& image) {
-        if (cf::WriteFileAtomically(path, image))
-            std::fprintf(stderr, "burned: %zu bytes written to %s\n", image.size(), path.c_str());
-        else
-            std::fprintf(stderr, "burned, but %s could not be written\n", path.c_str());
+    cl.options.flashFile = path;
+    cf::StbSimulator* served = nullptr;
+    // Runs after the simulator has tried to write the file.
+    cl.options.onBurn = [path, &served](const std::vector<uint8_t>& image) {
+        bool failed = served && served->Stats().fileWriteFailures > 0;
+        std::fprintf(stderr, failed ? "burned %zu bytes, but %s could not be written\n"
+                                    : "burned %zu bytes into %s\n",
+                     image.size(), path.c_str());
     };
     sigset_t stopSignals = BlockStopSignals();
     cf::StbSimulator sim(std::move(flash), cl.options);
+    served = &sim;
     if (!sim.Start()) {
         std::fprintf(stderr, "chanforge-stbsim: %s\n", sim.Error().c_str());
         return 1;
