@@ -66,7 +66,9 @@ struct StbSimOptions {
     uint64_t seed = 1;
     double nakRate = 0.0;  // legacy: share of good transfer blocks answered 'E'
 
-    // Receiver statuses for named commands ("version", "move", "burn", ...).
+    // Receiver statuses for named commands ("version", "move", "burn", ...). The packet
+    // line answers with the rule's status and code; the legacy line refuses commands
+    // that have an accepted reply with 'E' and leaves the others unanswered.
     std::map<std::string, StbStatusRule> statusRules;
 
     uint32_t sdramSize = 0x800000;  // memory the image is assembled in
