@@ -1,7 +1,7 @@
-// Stored name fields of every length: any bytes decode to valid text, and that
-// text, once encoded into the field, decodes and encodes again to the same bytes.
-// (Decoding arbitrary bytes and encoding them again need not give the bytes back:
-// several stored forms read as the same text.)
+// Stored name fields of every length: any bytes decode, and the text, once encoded
+// into the field, decodes and encodes again to the same bytes (see CheckEncodedName
+// for the letters whose forms are shared). Decoding arbitrary bytes and encoding
+// them again need not give the bytes back: several stored forms read as one text.
 #include <string>
 #include <vector>
 
@@ -15,11 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(decoded == (size >= 2 && size < cf::kNameDecodeLimit));
     if (!decoded) return 0;
 
-    std::vector<uint8_t> first(size), second(size);
-    if (!cf::EncodeName(first.data(), text, size)) return 0;
-    std::string back;
-    FUZZ_CHECK(cf::DecodeName(back, first.data(), size));
-    FUZZ_CHECK(cf::EncodeName(second.data(), back, size));
-    FUZZ_CHECK(second == first);
+    std::vector<uint8_t> field(size);
+    if (!cf::EncodeName(field.data(), text, size)) return 0;
+    cf::fuzz::CheckEncodedName(field, text);
     return 0;
 }

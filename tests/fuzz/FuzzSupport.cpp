@@ -12,6 +12,7 @@
 #include "DatabaseBuilders.h"
 #include "DefaultDatabaseFile.h"
 #include "FlashDbImage.h"
+#include "NameCodec.h"
 #include "TestSchemas.h"
 
 namespace cf::fuzz {
@@ -59,6 +60,36 @@ void CheckSavesAndReloads(ChannelDatabase& db, const Profile& profile)
     const auto nodes = Nodes(db);
     CheckDefaultBlockRoundTrip(db, profile, nodes);
     CheckUserImageRoundTrip(db, nodes);
+}
+
+namespace {
+
+// Letters (UTF-8) that the stored forms share with another letter: U+0649 and U+0641..U+0643.
+size_t SharedFormLetters(const std::string& text)
+{
+    size_t count = 0;
+    for (size_t i = 0; i + 1 < text.size(); ++i) {
+        const auto lead = static_cast<uint8_t>(text[i]), next = static_cast<uint8_t>(text[i + 1]);
+        if (lead == 0xD9 && (next == 0x89 || (next >= 0x81 && next <= 0x83))) ++count;
+    }
+    return count;
+}
+
+}  // namespace
+
+void CheckEncodedName(const std::vector<uint8_t>& field, const std::string& text)
+{
+    const size_t shared = SharedFormLetters(text);
+    std::vector<uint8_t> current = field;
+    for (size_t round = 0; round <= shared; ++round) {
+        std::string back;
+        FUZZ_CHECK(DecodeName(back, current.data(), current.size()));
+        std::vector<uint8_t> next(current.size());
+        FUZZ_CHECK(EncodeName(next.data(), back, next.size()));
+        if (next == current) return;
+        current = std::move(next);
+    }
+    FUZZ_CHECK(!"a name that keeps changing on every round trip");
 }
 
 std::string ScratchPath(std::string_view name)

@@ -38,6 +38,13 @@ std::vector<std::vector<uint8_t>> Nodes(const ChannelDatabase& db);
 // databases and checks that every node comes back equal.
 void CheckSavesAndReloads(ChannelDatabase& db, const Profile& profile);
 
+// Checks a name field that EncodeName filled from text: decoding it and encoding
+// the result gives the same bytes, unless the text holds a letter whose stored
+// forms the codec shares with another (alef maksura in a joining position reads
+// back as yeh, feh, qaf and kaf read back as tatweel); such a name settles after
+// at most one round trip per such letter.
+void CheckEncodedName(const std::vector<uint8_t>& field, const std::string& text);
+
 // A file path private to this process on a memory file system when there is one;
 // the same path for every call with the same name.
 std::string ScratchPath(std::string_view name);
