@@ -52,12 +52,10 @@ bool IsStatus(const Packet& packet) { return packet.type == kPacketStatus && pac
 struct PacketCommands::ExchangeLog {
     const PacketLink& link;
     const std::string& command;
-    bool enabled;
     bool failed = false;
 
     void Failure(LinkError code)
     {
-        if (!enabled) return;
         if (!failed)
             link.Log(0, std::string("\r\n->Error:") + MessageText(code) + " in execute command:" + command + " Retry.");
         else
@@ -66,7 +64,7 @@ struct PacketCommands::ExchangeLog {
     }
     void Success() const
     {
-        if (enabled && failed) link.Log(0, "OK");
+        if (failed) link.Log(0, "OK");
     }
 };
 
@@ -93,7 +91,7 @@ LinkError PacketCommands::JudgeStatusReply(const Packet& reply) const
 LinkError PacketCommands::ExecCommand(const std::string& command, uint32_t replyTimeoutMs)
 {
     m_link.Port().FlushInput();
-    ExchangeLog log{m_link, command, true};
+    ExchangeLog log{m_link, command};
     LinkError code = kLinkOk;
     for (uint32_t attempt = 0; attempt < m_timing.commandAttempts; ++attempt) {
         Packet reply;
@@ -127,7 +125,7 @@ LinkError PacketCommands::ExecCommandForData(const std::string& command, uint32_
 {
     reply = CommandReply{};
     m_link.Port().FlushInput();
-    ExchangeLog log{m_link, command, true};
+    ExchangeLog log{m_link, command};
     LinkError code = kLinkOk;
     bool fresh = true;
     for (uint32_t attempt = 0; attempt < m_timing.commandAttempts; ++attempt) {
