@@ -69,20 +69,43 @@ Figures Measure(StbSimulator& sim, const std::function<LinkError()>& operation)
     return figures;
 }
 
-void Print(const char* name, uint32_t baud, size_t payload, const Figures& f, double extraCpu = 0)
+// The encoder's share of a transfer: it runs before anything goes on the wire.
+struct Encoding {
+    double seconds = 0;
+    double cpuSeconds = 0;
+    size_t encodedBytes = 0;
+};
+
+Encoding MeasureEncoding(const std::vector<uint8_t>& data)
+{
+    std::vector<uint8_t> encoded;
+    const double cpu = ThreadCpuSeconds();
+    const auto start = std::chrono::steady_clock::now();
+    Encoding e;
+    e.encodedBytes = Compress(data, encoded) == kLinkOk ? encoded.size() : data.size();
+    e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    e.cpuSeconds = ThreadCpuSeconds() - cpu;
+    return e;
+}
+
+void Print(const char* name, uint32_t baud, size_t payload, const Figures& f, const Encoding& e = {})
 {
     const double mib = static_cast<double>(payload) / kMiB;
-    std::printf("%-28s %-8s code %-3u time %7.2f s  wire %8llu B", name, baud ? "paced" : "unpaced",
-                f.code, f.seconds, static_cast<unsigned long long>(f.wireBytes));
+    std::printf("%-26s %-7s code %u  time %6.2f s  wire %7llu B", name, baud ? "paced" : "unpaced", f.code,
+                f.seconds, static_cast<unsigned long long>(f.wireBytes));
     if (baud) {
         const double bound = static_cast<double>(f.wireBytes) * kBitsPerByte / baud;
-        std::printf("  bound %6.2f s  efficiency %.3f (%.3f without %.2f s simulator lateness)", bound,
-                    bound / f.seconds, bound / (f.seconds - f.simulatorLate), f.simulatorLate);
+        std::printf("  bound %5.2f s  efficiency %.3f", bound, bound / f.seconds);
+        if (e.seconds > 0 || f.simulatorLate > 0)
+            std::printf(" (link alone %.3f: less %.2f s encoding, %.2f s simulator late)",
+                        bound / (f.seconds - e.seconds - f.simulatorLate), e.seconds, f.simulatorLate);
     }
-    std::printf("  throughput %6.2f MB/s  cpu %.4f s/MiB", static_cast<double>(payload) / f.seconds / 1e6,
-                (f.cpuSeconds - extraCpu) / mib);
-    if (extraCpu > 0) std::printf(" (+%.3f s/MiB compressing)", extraCpu / mib);
-    std::printf("  %.1f switches/KiB\n", static_cast<double>(f.wakeups) / (mib * 1024));
+    std::printf("\n%-26s %-7s throughput %5.2f MB/s", "", "", static_cast<double>(payload) / f.seconds / 1e6);
+    if (e.seconds > 0)
+        std::printf(" (link alone %.2f MB/s)", static_cast<double>(payload) / (f.seconds - e.seconds) / 1e6);
+    std::printf("  cpu %.4f s/MiB", (f.cpuSeconds - e.cpuSeconds) / mib);
+    if (e.cpuSeconds > 0) std::printf(" + encoding %.3f s/MiB", e.cpuSeconds / mib);
+    std::printf("  %.1f thread switches/KiB\n", static_cast<double>(f.wakeups) / (mib * 1024));
 }
 
 std::vector<uint8_t> Incompressible(size_t size)
@@ -118,30 +141,28 @@ bool RunLine(uint32_t baud)
     const Figures dump = Measure(sim, [&] { return command.DumpFlash(buffer, size, {}, {}, 0, 0); });
     const bool exact = dump.code == kLinkOk && size == image.size() &&
                        std::equal(image.begin(), image.end(), buffer.begin());
-    Print(exact ? "dump 2 MiB" : "dump 2 MiB (MISMATCH)", baud, image.size(), dump);
+    Print(exact ? "dump 2 MiB" : "dump (MISMATCH)", baud, image.size(), dump);
 
     const std::vector<uint8_t> noise = Incompressible(kBlockBytes);
+    const Encoding noiseEncoding = MeasureEncoding(noise);
     const Figures plain = Measure(sim, [&] {
         const LinkError code = command.SetAddress(0);
         return code != kLinkOk ? code : command.TransferData(noise, {}, {});
     });
     const bool plainExact = sim.Sdram(0, kBlockBytes) == noise;
-    Print(plainExact ? "transfer 2 MiB plain" : "transfer plain (MISMATCH)", baud, noise.size(), plain);
+    Print(plainExact ? "transfer 2 MiB random" : "transfer random (MISMATCH)", baud, noise.size(), plain,
+          noiseEncoding);
 
     const std::vector<uint8_t> firmware = FlashImageBuilder::FirmwareLike(kBlockBytes, 21);
-    std::vector<uint8_t> encoded;
-    const double cpu = ThreadCpuSeconds();
-    Compress(firmware, encoded);
-    const double compressCpu = ThreadCpuSeconds() - cpu;
+    const Encoding firmwareEncoding = MeasureEncoding(firmware);
     const Figures packed = Measure(sim, [&] {
         const LinkError code = command.SetAddress(0);
         return code != kLinkOk ? code : command.TransferData(firmware, {}, {});
     });
     const bool packedExact = sim.Sdram(0, kBlockBytes) == firmware;
-    Print(packedExact ? "transfer 2 MiB compressed" : "transfer compressed (MISMATCH)", baud, firmware.size(),
-          packed, compressCpu);
-    std::printf("%-28s %-8s %zu -> %zu bytes, %.2f s CPU\n", "  lzma of the firmware block", "",
-                firmware.size(), encoded.size(), compressCpu);
+    Print(packedExact ? "transfer 2 MiB firmware" : "transfer firmware (MISMATCH)", baud, firmware.size(),
+          packed, firmwareEncoding);
+    std::printf("%-26s %-7s LZMA %zu -> %zu bytes\n", "", "", firmware.size(), firmwareEncoding.encodedBytes);
     return exact && plainExact && packedExact;
 }
 
@@ -152,7 +173,7 @@ void CrcThroughput()
     uint32_t crc = kCrc32Mpeg2Init;
     for (int i = 0; i < 16; ++i) crc = Crc32Mpeg2(data, crc);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("crc32/mpeg-2                 %.0f MB/s (%08x)\n", 16.0 * kBlockBytes / seconds / 1e6, crc);
+    std::printf("crc32/mpeg-2 %.0f MB/s (%08x)\n", 16.0 * kBlockBytes / seconds / 1e6, crc);
 }
 
 }  // namespace
