@@ -238,11 +238,12 @@ bool SerialPort::WaitForBytes(size_t count, uint32_t timeoutMs)
 
 // On a line that delivers at its own pace, `missing` bytes cannot all be there
 // before their time on the line has passed: sleep through it instead of waking
-// for every few bytes. Returns whether it slept.
+// for every few bytes. Bytes an adapter may already hold are left out, so the
+// sleep ends before the data can. Returns whether it slept.
 bool SerialPort::PauseForLine(size_t missing, uint32_t remainingMs)
 {
-    if (!m_paced || m_byteTime.count() <= 0) return false;
-    const auto lineTime = (std::min(missing, kLinePauseBytes) - 1) * m_byteTime;
+    if (!m_paced || m_byteTime.count() <= 0 || missing <= kLineSlackBytes) return false;
+    const auto lineTime = (std::min(missing, kLinePauseBytes) - kLineSlackBytes) * m_byteTime;
     if (lineTime < std::chrono::milliseconds(1)) return false;
     std::this_thread::sleep_for(std::min<Clock::duration>(lineTime, std::chrono::milliseconds(remainingMs)));
     return true;
