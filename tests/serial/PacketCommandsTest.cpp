@@ -410,6 +410,7 @@ TEST_F(PacketCommandsTest, DumpOfAnnouncedLengthZeroFails)
     std::vector<uint8_t> buffer(1024);
     uint32_t size = 0;
     EXPECT_EQ(command.DumpFlash(buffer, size, {}, {}, 0, 0), kLinkGenericError);
+    peer.Join();
 }
 
 TEST_F(PacketCommandsTest, DumpLongerThanTheDestinationIsRefusedAtOnce)

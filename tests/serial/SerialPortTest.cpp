@@ -190,6 +190,48 @@ TEST_F(SerialPortTest, ReadExactWaitsForBytesThatArriveLater)
     EXPECT_EQ(std::string(bytes, bytes + 3), "xyz");
 }
 
+std::vector<uint8_t> Numbered(size_t size)
+{
+    std::vector<uint8_t> data(size);
+    for (size_t i = 0; i < size; ++i) data[i] = static_cast<uint8_t>(i * 13 + 1);
+    return data;
+}
+
+TEST_F(SerialPortTest, BytesFasterThanTheLineAreNotWaitedForAsIfOnTheLine)
+{
+    // At 110 baud these bytes would take over a minute on a line; from a
+    // pseudo-terminal they come at once and must be taken at once.
+    ASSERT_TRUE(port.Open(peer.SlavePath(), 110, kParityEven, 1));
+    const std::vector<uint8_t> data = Numbered(1032);
+    peer.Run([data](PtyPeer& p) {
+        for (size_t at = 0; at < data.size(); at += 100) {
+            p.Write(std::vector<uint8_t>(data.begin() + long(at), data.begin() + long(std::min(data.size(), at + 100))));
+            std::this_thread::sleep_for(2ms);
+        }
+    });
+    std::vector<uint8_t> got(data.size());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(port.ReadExact(got.data(), got.size(), 20000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(got, data);
+}
+
+TEST_F(SerialPortTest, BytesAtTheLinePaceArriveWhole)
+{
+    // 1032 bytes handed over in 1 ms slices, as a 115200 baud line delivers them.
+    const std::vector<uint8_t> data = Numbered(1032);
+    peer.Run([data](PtyPeer& p) {
+        for (size_t at = 0; at < data.size(); at += 10) {
+            p.Write(std::vector<uint8_t>(data.begin() + long(at), data.begin() + long(std::min(data.size(), at + 10))));
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    std::vector<uint8_t> got(data.size());
+    ASSERT_TRUE(port.ReadExact(got.data(), got.size(), 20000));
+    EXPECT_EQ(got, data);
+    EXPECT_EQ(port.BytesWaiting(), 0u);
+}
+
 TEST_F(SerialPortTest, ReadAvailableTakesOnlyWhatHasArrived)
 {
     uint8_t bytes[8] = {};
