@@ -24,6 +24,7 @@
 #include "ProgramListSeam.h"
 #include "Prompter.h"
 #include "TemplateLoader.h"
+#include "TransferMenu.h"
 
 namespace {
 
@@ -387,6 +388,8 @@ bool CMainFrame::CloseCurrentFile() {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // A running transfer is cancelled and its worker stopped before anything closes.
+    TransferMenu::Of(*this).CancelRunningTransfer();
     // Cancel at the save prompt (or a failed save) keeps the editor open.
     if (!CloseCurrentFile()) {
         event->ignore();
@@ -441,10 +444,7 @@ void CMainFrame::PrintProgramList() {
     PrintTable(*view->model(), windowTitle(), this);
 }
 
-void CMainFrame::RunTransferCommand(int) {
-    statusBar()->showMessage(
-        QStringLiteral("Transfers with the receiver are not available in this build."), 5000);
-}
+void CMainFrame::RunTransferCommand(int id) { TransferMenu::Of(*this).Run(id); }
 
 void CMainFrame::FocusPane(int step) {
     QList<QWidget*> panes;

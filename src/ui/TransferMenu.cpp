@@ -1,0 +1,106 @@
+#include "TransferMenu.h"
+
+#include "AbsDownloadSettingsDialog.h"
+#include "CMainFrame.h"
+#include "CFileExportDialog.h"
+#include "FrameDialogs.h"
+#include "Profile.h"
+#include "SerialPortDialog.h"
+#include "TransferCommands.h"
+#include "TransferDialogs.h"
+
+namespace {
+
+// The file dialog and messages of a command that runs before any transfer
+// dialog exists, on the user-interface thread.
+class FrameFileUi : public cf::TransferUi {
+public:
+    explicit FrameFileUi(CMainFrame& frame) : m_frame(frame) {}
+    void message(const std::string& text) override { m_frame.GetPrompter().message(text); }
+    cf::Answer ask(const std::string& text, cf::Buttons buttons) override {
+        return m_frame.GetPrompter().ask(text, buttons);
+    }
+    void ShowStep(cf::TransferStep, const std::string&) override {}
+    void ShowBar(cf::TransferBar) override {}
+    void SetProgress(cf::TransferBar, int) override {}
+    void SetCaption(const std::string&) override {}
+    bool ChooseFile(const cf::FileRequest& request, std::string& path) override {
+        FileRequest dialogRequest;
+        dialogRequest.open = !request.save;
+        dialogRequest.filterText = request.filter;
+        dialogRequest.flags = CFileExportDialog::kHideReadOnly;
+        path = m_frame.Dialogs().ChooseFile(&m_frame, dialogRequest);
+        return !path.empty();
+    }
+
+private:
+    CMainFrame& m_frame;
+};
+
+}  // namespace
+
+TransferMenu::TransferMenu(CMainFrame& frame)
+    : QObject(&frame), m_frame(frame), m_settings(cf::LoadLinkSettings(frame.GetProfile())) {
+    setObjectName(QStringLiteral("transferMenu"));
+}
+
+TransferMenu& TransferMenu::Of(CMainFrame& frame) {
+    if (auto* menu = frame.findChild<TransferMenu*>(QString(), Qt::FindDirectChildrenOnly))
+        return *menu;
+    return *new TransferMenu(frame);
+}
+
+void TransferMenu::Run(int id) {
+    switch (id) {
+    case cmd::kUpload: Upload(); break;
+    case cmd::kDownload: DownloadOpenFile(); break;
+    case cmd::kDownloadFile: DownloadFile(); break;
+    case cmd::kSerialPort: SerialPortSettings(); break;
+    case cmd::kDownloadAbsSettings: AbsDownloadSettings(); break;
+    default: break;
+    }
+}
+
+void TransferMenu::Upload() {
+    if (TransferDialog::Running()) return;
+    if (!m_frame.CloseCurrentFile()) return;
+    UploadDialog dialog(m_frame, m_settings, m_timing);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const std::string path = dialog.OutputPath();
+    if (!path.empty()) m_frame.OpenFile(path);
+}
+
+void TransferMenu::DownloadOpenFile() {
+    if (TransferDialog::Running()) return;
+    std::string path;
+    const bool ready = cf::PrepareOpenFileDownload(m_frame.Doc(), m_frame.GetPrompter(), path);
+    m_frame.UpdateCommandStates();
+    if (ready) RunDownload(path);
+}
+
+void TransferMenu::DownloadFile() {
+    if (TransferDialog::Running()) return;
+    FrameFileUi ui(m_frame);
+    std::string path;
+    if (cf::ChooseDownloadFile(ui, path)) RunDownload(path);
+}
+
+void TransferMenu::RunDownload(const std::string& path) {
+    DownloadDialog dialog(m_frame, m_settings, m_timing, path);
+    dialog.exec();
+}
+
+void TransferMenu::SerialPortSettings() {
+    SerialPortDialog dialog(m_settings, &m_frame);
+    if (dialog.exec() != QDialog::Accepted) return;
+    cf::ApplySerialPortChoice(m_settings, dialog.Choice(), m_frame.GetProfile());
+}
+
+void TransferMenu::AbsDownloadSettings() {
+    AbsDownloadSettingsDialog dialog(m_settings, &m_frame);
+    if (dialog.exec() == QDialog::Accepted) dialog.Apply(m_settings);
+}
+
+void TransferMenu::CancelRunningTransfer() {
+    if (TransferDialog* dialog = TransferDialog::Running()) dialog->CancelAndWait();
+}
