@@ -112,6 +112,14 @@ void UserDataItemHeader::Write(ByteWriter& w) const {
 
 // ---- reading -------------------------------------------------------------------
 
+// A stored record begins with its packed id. One whose id names another kind than
+// its index entry would load, but could never be saved (nor read back) as that kind.
+static bool RecordIdMatches(const ChannelDatabase& db, uint32_t address, int table) {
+    ByteReader r(db.BufferData(), db.UsedSize());
+    uint32_t id = 0;
+    return r.seek(address) && r.u32le(id) && ClassifyNodeId(id) == table;
+}
+
 bool LoadDefaultBlock(ChannelDatabase& db, uint32_t blockOffset) {
     for (int t = 0; t < 3; ++t) db.Table(t).entries.clear();
     const uint32_t used = db.UsedSize();
@@ -124,7 +132,8 @@ bool LoadDefaultBlock(ChannelDatabase& db, uint32_t blockOffset) {
         ok = r.u32le(e.nodeId) && r.u24le(e.address);
         e.address += blockOffset;
         const int table = ClassifyNodeId(e.nodeId);
-        ok = ok && table >= 0 && e.address < used && db.AddIndexEntry(table, e);
+        ok = ok && table >= 0 && e.address < used && RecordIdMatches(db, e.address, table) &&
+             db.AddIndexEntry(table, e);
     }
     if (!ok) {
         db.prompter().message(kMsgBadDefaultIndex);

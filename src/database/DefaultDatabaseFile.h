@@ -81,7 +81,8 @@ struct DefaultAreaLayout {
 // Fills the three index tables from the block that starts blockOffset bytes into
 // the database's node buffer; addresses are shifted by blockOffset so that they
 // count from the buffer's start. Shows kMsgBadDefaultIndex and fails on an entry
-// outside the buffer's used bytes, an invalid id or a table over its capacity.
+// outside the buffer's used bytes, an invalid id, a record whose own id names
+// another kind, or a table over its capacity.
 bool LoadDefaultBlock(ChannelDatabase& db, uint32_t blockOffset);
 
 // Reads the user-data chain whose first item is at offset in area: the favourite

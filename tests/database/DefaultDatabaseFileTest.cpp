@@ -288,6 +288,15 @@ TEST_F(MalformedBlock, InvalidIdsAbortTheLoad) {
     Expect(DefaultBlockBytes({{0, Sat(1)}}), kBadIndex);
 }
 
+// Found by fuzzing: an entry filed as one kind whose record carries the id of
+// another loaded, and the database could then never be saved.
+TEST_F(MalformedBlock, RecordWhoseIdNamesAnotherKindIsRejected) {
+    const auto prog = StoredRecord(src.db, kProgNode, 1, 1, 1);
+    Expect(DefaultBlockBytes({{MakeNodeId(1, 0, 0), Sat(1)}, {MakeNodeId(1, 1, 0), prog}}), kBadIndex);
+    Expect(DefaultBlockBytes({{MakeNodeId(1, 0, 0), prog}}), kBadIndex);
+    EXPECT_TRUE(ReadDefaultArea(dst.db, DefaultBlockBytes({{MakeNodeId(1, 0, 0), Sat(1)}}), true));
+}
+
 TEST_F(MalformedBlock, MoreEntriesOfAKindThanItsTableHoldsAreRejected) {
     std::vector<BlockEntry> entries(1001, BlockEntry{MakeNodeId(1, 0, 0), Sat(1)});
     Expect(DefaultBlockBytes(entries), kBadIndex);
