@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QStringList>
 
+#include "AppIcon.h"
 #include "CMainFrame.h"
 #include "MessageBoxPrompter.h"
 #include "SettingsProfile.h"
@@ -12,11 +13,13 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("ChanForge"));
     QApplication::setApplicationName(QStringLiteral("ChanForge"));
     QApplication::setApplicationVersion(QStringLiteral(CHANFORGE_VERSION));
+    QApplication::setWindowIcon(ChanForgeIcon());
 
     MessageBoxPrompter prompter;
     SettingsProfile profile;
     CMainFrame frame(prompter, profile);
     prompter.SetParent(&frame);
+    frame.resize(1180, 760);
     frame.show();
     frame.LoadTemplateAtStartup();
 

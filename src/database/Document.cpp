@@ -11,11 +11,8 @@
 #include "NavigatorModel.h"
 #include "Profile.h"
 #include "Prompter.h"
-#if __has_include("SatCodexImport.h") && __has_include("TextFileImport.h")
 #include "SatCodexImport.h"
 #include "TextFileImport.h"
-#define CF_HAVE_IMPORTS 1
-#endif
 
 namespace cf {
 
@@ -113,14 +110,10 @@ bool Document::LoadByKind(FileKind kind, const std::string& path, const OpenChoi
         case FileKind::Sdx:
             // A file that could not be read is a failed open, not an empty
             // database shown under the file's name.
-#ifdef CF_HAVE_IMPORTS
             loaded = SatCodexImport(m_db, m_navigator, m_profile, path, choices.audioChannel) != 0;
-#endif
             break;
         case FileKind::Txt:
-#ifdef CF_HAVE_IMPORTS
             loaded = ImportTextFile(m_db, m_navigator, m_profile, path);
-#endif
             break;
         case FileKind::Unknown:
             break;

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include "CChanForgeView.h"
 #include "CMainFrame.h"
 #include "FrameDialogs.h"
 
@@ -116,6 +117,7 @@ void CNavigator::ItemInserted(cf::NavItem& item) {
 }
 
 void CNavigator::ItemRemoving(cf::NavItem& item) {
+    ForgetListedNodes(item);
     QTreeWidgetItem* widgetItem = WidgetItem(&item);
     if (!widgetItem) return;
     FollowGuard guard(m_following);
@@ -134,7 +136,16 @@ void CNavigator::ItemTextChanged(cf::NavItem& item) {
         widgetItem->setText(0, QString::fromStdString(item.text()));
 }
 
+// The list's rows name entries of a node's slot list: they must not outlive it.
+void CNavigator::ForgetListedNodes(const cf::NavItem& item) {
+    CChanForgeView* list = m_frame.GetProgramList();
+    if (!list) return;
+    list->ForgetNode(item.node());
+    for (int i = 0; i < item.childCount(); ++i) ForgetListedNodes(*item.child(i));
+}
+
 void CNavigator::TreeCleared() {
+    if (CChanForgeView* list = m_frame.GetProgramList()) list->ClearList();
     FollowGuard guard(m_following);
     m_widgetItems.clear();
     m_navItems.clear();

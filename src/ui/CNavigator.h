@@ -61,6 +61,7 @@ private:
     void AddInformation(cf::NavItem& item);
     void RenameGroup();
     void Forget(QTreeWidgetItem* item);
+    void ForgetListedNodes(const cf::NavItem& item);
 
     CMainFrame& m_frame;
     cf::NavigatorModel& m_model;

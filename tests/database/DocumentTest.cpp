@@ -127,7 +127,7 @@ TEST_F(DocumentTest, OpensEveryDatabaseKindIntoTheDatabaseAndTheTree) {
         choices.area = c.area;
         ExpectOpened(Path(c.name), choices);
         EXPECT_EQ(AllNodeBytes(db), expected);
-        EXPECT_TRUE(prompter.shown().empty());
+        EXPECT_TRUE(prompter.messages().empty());
         ASSERT_TRUE(doc.CloseCurrentFile());
         EXPECT_EQ(db.LiveNodeCount(), 0);
     }

@@ -1,0 +1,90 @@
+#include "UiTestSupport.h"
+
+#include <QAction>
+#include <QTreeWidgetItemIterator>
+#include <filesystem>
+
+#include "CNavigator.h"
+#include "ChannelDatabase.h"
+#include "DatabaseFiles.h"
+#include "ImportBuilders.h"
+#include "TemplateLoader.h"
+#include "TestSchemas.h"
+
+namespace uitest {
+
+std::string BundledScriptDir() { return CHANFORGE_BINARY_DIR "/bin"; }
+
+std::string TemplateHeaderPath() { return CHANFORGE_SOURCE_DIR "/templates/chanforge.h"; }
+
+std::string ScriptedDialogs::ChooseFile(QWidget*, const FileRequest& request) {
+    fileRequests.push_back(request);
+    if (files.empty()) return {};
+    std::string path = files.front();
+    files.pop_front();
+    return path;
+}
+
+cf::DatabaseArea ScriptedDialogs::SelectDataBase(QWidget*) {
+    ++areaQuestions;
+    return area;
+}
+
+std::optional<int> ScriptedDialogs::SetDefaultValue(QWidget*, int current) {
+    audioOffered.push_back(current);
+    return audioAnswer;
+}
+
+bool ScriptedDialogs::NodeDialog(QWidget*, bool tp, bool add, cf::NavNode& node, int ordinal) {
+    nodeCalls.push_back({tp, add, &node, ordinal});
+    return nodeAnswer;
+}
+
+FrameFixture::FrameFixture() : dialogs(new ScriptedDialogs) {
+    m_frame = std::make_unique<CMainFrame>(prompter, profile, dialogs);
+    // The bundled script beside the build's executables; a new one would go to
+    // this test's folder, never to the user's configuration.
+    m_frame->SetScriptLocation(cf::ScriptLocation{BundledScriptDir(), dir.Path("config")});
+    m_frame->LoadTemplateAtStartup();
+    m_frame->resize(1000, 700);
+}
+
+FrameFixture::~FrameFixture() = default;
+
+void FrameFixture::WriteFiles() {
+    cf::RecordingPrompter quiet;
+    cf::ChannelDatabase source(cf::test::BundledSchema(), quiet);
+    cf::test::FillDatabase(source, 2, 2, 3);
+    cf::SaveUserFile(source, Path("src.udf"));
+    cf::SaveDefaultFile(source, profile, Path("src.ddf"), false);
+    cf::SaveDefaultFile(source, profile, Path("src.ddd"), true);
+    std::filesystem::copy_file(Path("src.udf"), Path("upper.UDF"));
+
+    cf::test::ImageBuilder image;
+    image.Add(cf::test::kTestBootId, cf::test::FirmwareBytes(0x400, 1), true)
+        .Add(cf::test::kTestCodeId, cf::test::FirmwareBytes(0x1000, 2), true)
+        .Add(cf::test::kTestDefaultId, cf::test::FirmwareBytes(0x10000 - 128, 3), true)
+        .AddUser(std::vector<uint8_t>(0x40000, 0xFF), true);
+    cf::test::WriteBytes(Path("src.abs"), image.Build());
+    cf::SaveDefaultIntoImage(source, profile, Path("src.abs"));
+    cf::SaveUserIntoImage(source, Path("src.abs"));
+
+    cf::test::WriteScratchFile(Path("list.txt"), cf::test::GenerateTextList(12, 2, 4));
+    cf::test::WriteScratchFile(Path("list.sdx"), cf::test::GenerateSdx(12, 2, 4));
+    prompter.clear();
+}
+
+void FrameFixture::Trigger(int id) {
+    QAction* action = m_frame->CommandAction(id);
+    if (!action) qFatal("no action with id %d", id);
+    m_frame->UpdateCommandStates();
+    if (action->isEnabled()) action->trigger();
+}
+
+QTreeWidgetItem* FrameFixture::TreeItem(const QString& text) const {
+    for (QTreeWidgetItemIterator it(m_frame->GetNavigator()); *it; ++it)
+        if ((*it)->text(0) == text) return *it;
+    return nullptr;
+}
+
+}  // namespace uitest
