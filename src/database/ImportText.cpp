@@ -69,7 +69,16 @@ const NodeField* DeclaredField(const ChannelDatabase& db, int kind, int index) {
 
 }  // namespace
 
+int FieldIndexCache::operator()(int kind, const char* name) {
+    if (kind < 0 || kind > 2) return -1;
+    auto [entry, added] = m_byKind[static_cast<size_t>(kind)].try_emplace(name, -1);
+    if (added) entry->second = m_db.FieldIndexByName(kind, name, true);
+    return entry->second;
+}
+
 std::string SingleByteTextToUtf8(std::string_view bytes) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+        return std::string(bytes);
     std::string out;
     out.reserve(bytes.size());
     size_t i = 0;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace cf {
 
@@ -22,5 +24,18 @@ size_t CodePointCount(std::string_view utf8);
 // the field holds. Returns the text written. A missing field is skipped.
 std::string WriteNodeName(ChannelDatabase& db, int kind, int slot, int nameField, int lenField,
                           std::string_view utf8);
+
+// Declaration-order field indices of db's template, each name looked up once.
+// Names are string literals: the cache is keyed by their address.
+class FieldIndexCache {
+public:
+    explicit FieldIndexCache(const ChannelDatabase& db) : m_db(db) {}
+    // -1 when the kind (0 to 2) has no such field.
+    int operator()(int kind, const char* name);
+
+private:
+    const ChannelDatabase& m_db;
+    std::array<std::unordered_map<const char*, int>, 3> m_byKind;
+};
 
 }  // namespace cf

@@ -95,18 +95,18 @@ private:
 class SdxImporter {
 public:
     SdxImporter(ChannelDatabase& db, NavigatorModel& navigator, int audioChannel)
-        : m_db(db), m_nav(navigator), m_audioChannel(std::to_string(audioChannel)) {}
+        : m_db(db), m_nav(navigator), m_fields(db), m_audioChannel(std::to_string(audioChannel)) {}
 
     // Reads whole records until the file ends; false when a full database stopped it.
     bool ReadRecords(ByteReader& reader);
 
 private:
-    int Field(int kind, const char* name) const { return m_db.FieldIndexByName(kind, name, true); }
+    int Field(int kind, const char* name) { return m_fields(kind, name); }
     void Set(int kind, int slot, const char* name, std::string_view text) {
         m_db.SetNodeData(kind, slot, Field(kind, name), text, true);
     }
     // The text a field reads as; empty when it cannot be read.
-    std::string Get(int kind, int slot, const char* name) const {
+    std::string Get(int kind, int slot, const char* name) {
         std::string text;
         if (!m_db.GetNodeData(kind, slot, Field(kind, name), text, 0, true)) text.clear();
         return text;
@@ -120,6 +120,7 @@ private:
 
     ChannelDatabase& m_db;
     NavigatorModel& m_nav;
+    FieldIndexCache m_fields;
     std::string m_audioChannel;
     uint32_t m_satSerial = 1;
     // Next tp_id of each satellite item and next prog_id of each TP item: a

@@ -111,7 +111,11 @@ uint64_t ParentKey(uint32_t satId, uint32_t tpId = 0) { return uint64_t(satId) <
 
 class TextImporter {
 public:
-    TextImporter(ChannelDatabase& db, NavigatorModel& navigator) : m_db(db), m_nav(navigator) {}
+    TextImporter(ChannelDatabase& db, NavigatorModel& navigator)
+        : m_db(db),
+          m_nav(navigator),
+          m_fields(db),
+          m_progIdField(db.FieldIndexByName(kProgNode, "prog_id", false)) {}
 
     // Processes lines until one cannot be read; false when the import fails.
     bool ReadLines(ByteReader& reader) {
@@ -125,7 +129,7 @@ public:
     }
 
 private:
-    int Field(int kind, const char* name) const { return m_db.FieldIndexByName(kind, name, true); }
+    int Field(int kind, const char* name) { return m_fields(kind, name); }
     void Set(int kind, int slot, const char* name, const std::string& text) {
         m_db.SetNodeData(kind, slot, Field(kind, name), text, true);
     }
@@ -140,6 +144,8 @@ private:
 
     ChannelDatabase& m_db;
     NavigatorModel& m_nav;
+    FieldIndexCache m_fields;
+    const int m_progIdField;  // position-table index, as the id search reads it
     NavItem* m_satellite = nullptr;
     std::unordered_map<std::string, NavItem*> m_tpByKey;  // of m_satellite, by folded key
     LowestFreeIds m_satIds{kMaxSatId};
@@ -236,7 +242,7 @@ bool TextImporter::AddProgram(const LineFields& fields) {
     std::optional<uint32_t> tpId = Stored(kProgNode, slot, m_db.TpIdFieldIndex(kProgNode));
     if (satId && tpId)
         m_progIds.Take(ParentKey(*satId, *tpId),
-                       Stored(kProgNode, slot, m_db.FieldIndexByName(kProgNode, "prog_id", false)));
+                       Stored(kProgNode, slot, m_progIdField));
     return true;
 }
 
