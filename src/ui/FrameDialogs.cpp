@@ -1,12 +1,14 @@
 #include "FrameDialogs.h"
 
-#include <QMainWindow>
-#include <QStatusBar>
+#include <memory>
 
 #include "AboutDialog.h"
 #include "CFileDlg.h"
+#include "CMainFrame.h"
+#include "SatelliteInfoDialog.h"
 #include "SelectDataBaseDialog.h"
 #include "SetDefaultValueDialog.h"
+#include "TpInfoDialog.h"
 
 std::string QtFrameDialogs::ChooseFile(QWidget* parent, const FileRequest& request) {
     CFileDlg dialog(request.open ? CFileDlg::Mode::Open : CFileDlg::Mode::Save, QString(),
@@ -28,16 +30,20 @@ std::optional<int> QtFrameDialogs::SetDefaultValue(QWidget* parent, int current)
     return dialog.AudioChannel();
 }
 
-bool QtFrameDialogs::NodeDialog(QWidget* parent, bool tp, bool, cf::NavNode&, int) {
-    // The satellite and TP information dialogs are not part of this build yet;
-    // the command behaves as if the dialog had been cancelled.
-    if (auto* frame = qobject_cast<QMainWindow*>(parent ? parent->window() : nullptr)) {
-        frame->statusBar()->showMessage(
-            tp ? QStringLiteral("The TP information dialog is not available yet.")
-               : QStringLiteral("The satellite information dialog is not available yet."),
-            5000);
-    }
-    return false;
+bool QtFrameDialogs::NodeDialog(QWidget* parent, bool tp, bool add, cf::NavNode& node,
+                               int ordinal) {
+    CMainFrame* frame = qobject_cast<CMainFrame*>(parent ? parent->window() : nullptr);
+    if (!frame) frame = CMainFrame::Instance();
+    if (!frame) return false;
+    const cf::NodeDialogMode mode = add ? cf::NodeDialogMode::Add : cf::NodeDialogMode::Edit;
+    std::unique_ptr<QDialog> dialog;
+    if (tp)
+        dialog = std::make_unique<TpInfoDialog>(frame->Database(), mode, node, ordinal, parent);
+    else
+        dialog = std::make_unique<SatelliteInfoDialog>(frame->Database(), mode, node, parent);
+    if (dialog->exec() != QDialog::Accepted) return false;
+    frame->SetModifiedFlag(true);
+    return true;
 }
 
 void QtFrameDialogs::ShowAbout(QWidget* parent) {

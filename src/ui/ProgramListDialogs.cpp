@@ -1,37 +1,54 @@
 #include "ProgramListDialogs.h"
 
-#include <QInputDialog>
-#include <QLineEdit>
+#include "CChanForgeView.h"
+#include "CMainFrame.h"
+#include "ChannelDatabase.h"
+#include "FavoriteGroupEditDialog.h"
+#include "GroupRenameDialog.h"
+#include "IndexDialog.h"
+#include "ProgramInfoDialog.h"
 
-#include <climits>
+namespace {
 
-bool QtProgramListDialogs::ProgramInfo(QWidget*, ProgramDialogMode, const cf::ProgramTarget&,
-                                       const cf::GroupLabelTable&, int) {
-    return false;
+// The database the list shows: the list's own, or the main window's.
+cf::ChannelDatabase* DatabaseOf(QWidget* parent) {
+    if (auto* view = qobject_cast<CChanForgeView*>(parent)) return &view->List().Database();
+    if (CMainFrame* frame = CMainFrame::Instance()) return &frame->Database();
+    return nullptr;
+}
+
+}  // namespace
+
+bool QtProgramListDialogs::ProgramInfo(QWidget* parent, ProgramDialogMode mode,
+                                       const cf::ProgramTarget& target,
+                                       const cf::GroupLabelTable& labels, int filter) {
+    cf::ChannelDatabase* db = DatabaseOf(parent);
+    if (!db || !target.node) return false;
+    const cf::ProgramInfoMode infoMode = mode == ProgramDialogMode::Insert
+                                             ? cf::ProgramInfoMode::Insert
+                                             : cf::ProgramInfoMode::Edit;
+    ProgramInfoDialog dialog(*db, infoMode, *target.node, target.position, labels, filter, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 std::optional<int64_t> QtProgramListDialogs::AskIndex(QWidget* parent) {
-    bool ok = false;
-    const int value = QInputDialog::getInt(parent, QStringLiteral("Swich"),
-                                           QStringLiteral("Enter another index"), 0, INT_MIN,
-                                           INT_MAX, 1, &ok);
-    if (!ok) return std::nullopt;
-    return value;
+    cf::ChannelDatabase* db = DatabaseOf(parent);
+    if (!db) return std::nullopt;
+    IndexDialog dialog(db->prompter(), parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Value();
 }
 
-bool QtProgramListDialogs::EditGroup(QWidget*, cf::NavNode&) {
-    return false;
+bool QtProgramListDialogs::EditGroup(QWidget* parent, cf::NavNode& groupNode) {
+    cf::ChannelDatabase* db = DatabaseOf(parent);
+    if (!db) return false;
+    FavoriteGroupEditDialog dialog(*db, groupNode, parent);
+    return dialog.exec() == QDialog::Accepted;
 }
 
 std::optional<std::string> QtProgramListDialogs::RenameGroup(QWidget* parent,
                                                              const std::string& name) {
-    QString text = QString::fromStdString(name);
-    // OK with an empty name keeps the prompt open.
-    for (;;) {
-        bool ok = false;
-        text = QInputDialog::getText(parent, QStringLiteral("Group Rename"), QString(),
-                                     QLineEdit::Normal, text, &ok);
-        if (!ok) return std::nullopt;
-        if (!text.isEmpty()) return text.toStdString();
-    }
+    GroupRenameDialog dialog(name, parent);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.Name();
 }

@@ -12,8 +12,7 @@ class QWidget;
 enum class ProgramDialogMode { Edit = 1, Insert = 2 };
 
 // Every modal dialog the program list opens, behind one seam: the editor uses
-// QtProgramListDialogs, tests script the answers, and the dialogs that arrive
-// later (program information, favourite-group editor) plug in here.
+// QtProgramListDialogs, tests script the answers.
 class ProgramListDialogs {
 public:
     virtual ~ProgramListDialogs() = default;
@@ -36,10 +35,8 @@ public:
     virtual std::optional<std::string> RenameGroup(QWidget* parent, const std::string& name) = 0;
 };
 
-// The editor's dialogs. The index and rename prompts are small input boxes
-// with the titles and labels of those dialogs. The program dialog and the
-// favourite-group editor are not part of the editor yet: until they are,
-// both report Cancel and nothing is stored.
+// The editor's dialogs: ProgramInfoDialog, IndexDialog, FavoriteGroupEditDialog
+// and GroupRenameDialog over the database of the list that opens them.
 class QtProgramListDialogs : public ProgramListDialogs {
 public:
     bool ProgramInfo(QWidget* parent, ProgramDialogMode mode, const cf::ProgramTarget& target,

@@ -6,6 +6,15 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "DialogControls.h"
+
+namespace {
+
+// Dialog id of the "Left" button; "Right", "Stereo" and "Mono" follow it.
+constexpr int kFirstChannelId = 1075;
+
+}  // namespace
+
 SetDefaultValueDialog::SetDefaultValueDialog(int audioChannel, QWidget* parent)
     : QDialog(parent), m_group(new QButtonGroup(this)) {
     setWindowTitle(QStringLiteral("Set Default Value"));
@@ -16,15 +25,14 @@ SetDefaultValueDialog::SetDefaultValueDialog(int audioChannel, QWidget* parent)
     for (int value = 0; value < 4; ++value) {
         auto* button = new QRadioButton(texts[value], box);
         m_group->addButton(button, value);
+        dialogs::SetControlId(button, kFirstChannelId + value);
         boxLayout->addWidget(button);
     }
     if (auto* current = m_group->button(audioChannel))
         current->setChecked(true);
     else
         m_group->button(0)->setChecked(true);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = dialogs::OkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addWidget(buttons);
