@@ -58,7 +58,10 @@ CChanForgeView::CChanForgeView(cf::ChannelDatabase& db, cf::NavigatorModel& navi
 }
 
 CChanForgeView::~CChanForgeView() {
+    // The table model observes the list model: it goes first.
     setModel(nullptr);
+    delete m_model;
+    m_model = nullptr;
 }
 
 void CChanForgeView::SetDialogs(std::unique_ptr<ProgramListDialogs> dialogs) {
