@@ -8,6 +8,7 @@
 #include "DatabaseBuilders.h"
 #include "DatabaseFiles.h"
 #include "Document.h"
+#include "ImportBuilders.h"
 #include "NavigatorModel.h"
 #include "Profile.h"
 #include "Prompter.h"
@@ -83,6 +84,13 @@ protected:
         EXPECT_EQ(hooks.titles.back(), "ChanForge - " + path);
         ASSERT_NE(navigator.SatelliteRootItem(), nullptr);
         EXPECT_EQ(navigator.SatelliteRootItem()->childCount(), 2);
+    }
+
+    int LivePrograms() const {
+        int live = 0;
+        for (int slot = 0; slot < db.View(kProgNode).count(); ++slot)
+            live += db.View(kProgNode).IsLive(slot);
+        return live;
     }
 
     int SatelliteItems() const {
@@ -166,6 +174,52 @@ TEST_F(DocumentTest, AFailedLoadLeavesNoFileOpenAndKeepsTheTitle) {
     EXPECT_TRUE(hooks.titles.empty());
     EXPECT_EQ(navigator.topLevelCount(), 0);
     EXPECT_FALSE(doc.CanSave());
+}
+
+TEST_F(DocumentTest, ImportsOpenAndFillTheTreeThemselves) {
+    ASSERT_TRUE(WriteScratchFile(Path("list.TXT"), GenerateTextList(12, 2, 4)));
+    ASSERT_TRUE(WriteScratchFile(Path("list.sdx"), GenerateSdx(12, 2, 4)));
+    ExpectOpened(Path("list.TXT"));
+    EXPECT_EQ(LivePrograms(), 12);
+    EXPECT_FALSE(doc.CanSave());
+    ASSERT_TRUE(doc.CloseCurrentFile());
+    OpenChoices mono;
+    mono.audioChannel = 3;
+    ExpectOpened(Path("list.sdx"), mono);
+    const int field = db.FieldIndexByName(kProgNode, "audio_channel", true);
+    ASSERT_GE(field, 0);
+    ASSERT_GT(db.View(kProgNode).count(), 0);
+    EXPECT_EQ(db.GetNodeNumber(kProgNode, 0, field, true), 3u);
+}
+
+TEST_F(DocumentTest, AFailedImportShowsNoTreeAndNoFile) {
+    // A program line before any satellite line.
+    ASSERT_TRUE(WriteScratchFile(Path("bad.txt"), TextProgramLine("Early", "11494", "H", "22000") +
+                                                      TextSatelliteLine("Late")));
+    EXPECT_FALSE(doc.OpenFile(Path("bad.txt"), {}));
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>{"Unrecognized Text File!"});
+    EXPECT_EQ(navigator.topLevelCount(), 0);
+    EXPECT_FALSE(doc.IsOpen());
+    // A SatCodex file that cannot be read is a failed open, not an empty list
+    // shown under its name.
+    prompter.clear();
+    EXPECT_FALSE(doc.OpenFile(Path("missing.sdx"), {}));
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>{"Open Sdx file fail!"});
+    EXPECT_FALSE(doc.IsOpen());
+    EXPECT_TRUE(hooks.titles.empty());
+}
+
+TEST_F(DocumentTest, YesOnAnEditedImportSaysItCannotBeSavedInPlace) {
+    ASSERT_TRUE(WriteScratchFile(Path("list.txt"), GenerateTextList(4, 2, 2)));
+    ExpectOpened(Path("list.txt"));
+    doc.SetModifiedFlag(true);
+    prompter.queueAnswer(Answer::Yes);
+    EXPECT_FALSE(doc.CloseCurrentFile());
+    EXPECT_EQ(prompter.messages(), std::vector<std::string>{"Not Support Save as \".txt\" File"});
+    EXPECT_TRUE(doc.IsOpen());
+    EXPECT_TRUE(doc.ModifiedFlag());
+    prompter.queueAnswer(Answer::No);
+    EXPECT_TRUE(doc.CloseCurrentFile());
 }
 
 TEST_F(DocumentTest, EnableRulesFollowTheExtensionAndItsCase) {
