@@ -2,7 +2,8 @@
 // like a UART (921600 baud, 11 bits a byte): how close each run comes to the
 // time its bytes need on the wire, for the data phase alone and for the whole
 // run with the pauses the protocol prescribes. Prints its figures; with
-// --write-flash PATH it also writes the 2 MiB flash it uses, for chanforge-stbsim.
+// --write-files DIR it writes the flashes and the file it uses instead
+// (standard.abs, large.abs, large.udf), for runs against chanforge-stbsim.
 
 #include <sys/resource.h>
 
@@ -195,8 +196,13 @@ std::vector<uint8_t> Noise(size_t count) {
 
 int main(int argc, char** argv) {
     const std::vector<uint8_t> standard = FlashImageBuilder::StandardImage(kFlashSize, 3);
-    if (argc == 3 && std::strcmp(argv[1], "--write-flash") == 0)
-        return WriteFileAtomically(argv[2], standard) ? 0 : 1;
+    if (argc == 3 && std::strcmp(argv[1], "--write-files") == 0) {
+        const std::string dir = argv[2];
+        const bool ok = WriteFileAtomically(dir + "/standard.abs", standard) &&
+                        WriteFileAtomically(dir + "/large.abs", LargeUserFlash()) &&
+                        WriteFileAtomically(dir + "/large.udf", Noise(kFlashSize - 0x14000 - 128));
+        return ok ? 0 : 1;
+    }
     const uint32_t baud = argc == 2 ? uint32_t(std::strtoul(argv[1], nullptr, 10)) : 921600;
 
     test::TempDir dir;
