@@ -28,7 +28,7 @@ declare -A max_len=(
     [name_decode]=64 [name_encode]=256)
 
 if ! command -v clang++-14 >/dev/null || ! ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-    apt-get install -y clang-14 libclang-rt-14-dev >/dev/null || exit 1
+    bash "$source_dir/scripts/deps.sh" clang-14 libclang-rt-14-dev || exit 1
 fi
 
 cmake -S "$source_dir" -B "$build" -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
