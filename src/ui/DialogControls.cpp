@@ -64,9 +64,22 @@ QLabel* LabelFor(const QString& text, QWidget* control, bool shown) {
 MaxCharsValidator::MaxCharsValidator(int maxChars, QObject* parent)
     : QValidator(parent), m_maxChars(maxChars) {}
 
-QValidator::State MaxCharsValidator::validate(QString& input, int&) const {
+namespace {
+
+int CharCount(const QString& text) {
     int chars = 0;
-    for (qsizetype i = 0; i < input.size(); ++i)
-        if (!input.at(i).isLowSurrogate()) ++chars;
-    return chars <= m_maxChars ? Acceptable : Invalid;
+    for (qsizetype i = 0; i < text.size(); ++i)
+        if (!text.at(i).isLowSurrogate()) ++chars;
+    return chars;
+}
+
+}  // namespace
+
+// A name that is already too long (a stored one shown as it is) may still be
+// shortened a character at a time; only growing past the limit is refused.
+QValidator::State MaxCharsValidator::validate(QString& input, int&) const {
+    const int chars = CharCount(input);
+    if (chars <= m_maxChars) return Acceptable;
+    const auto* edit = qobject_cast<const QLineEdit*>(parent());
+    return edit && chars < CharCount(edit->text()) ? Intermediate : Invalid;
 }

@@ -47,7 +47,8 @@ inline std::string FromQ(const QString& text) { return text.toStdString(); }
 }  // namespace dialogs
 
 // Accepts text of at most maxChars characters (code points, so a character
-// beyond U+FFFF counts once), as a name field of the database allows.
+// beyond U+FFFF counts once), as a name field of the database allows. Its
+// parent is the edit it checks.
 class MaxCharsValidator : public QValidator {
     Q_OBJECT
 

@@ -227,6 +227,26 @@ private Q_SLOTS:
         QCOMPARE(rig.node.name, std::string("Astra"));
     }
 
+    void aStoredNameOverTheLimitIsRefusedUntilShortened() {
+        SatelliteRig rig;
+        const int s = rig.AddSatellite({{"sat_id", "1"}, {"satname", "Twenty characters!!!"}});
+        auto dialog = rig.Open<SatelliteInfoDialog>(cf::NodeDialogMode::Edit, rig.node);
+        QLineEdit* name = Edit(dialog.get(), SatelliteControl::Name);
+        QCOMPARE(name->text(), QStringLiteral("Twenty characters!!!"));
+        dialogtest::ClickOk(dialog.get());
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(rig.d.prompter.messages(), std::vector<std::string>{"Enter no more than 17 characters."});
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(name));
+        name->end(false);
+        for (int i = 0; i < 3; ++i) QTest::keyClick(name, Qt::Key_Backspace);
+        QTest::keyClick(name, Qt::Key_X);  // growing past the limit again is refused
+        QCOMPARE(name->text(), QStringLiteral("Twenty characters"));
+        dialogtest::ClickOk(dialog.get());
+        QCOMPARE(dialog->result(), int(QDialog::Accepted));
+        QCOMPARE(rig.Get(cf::kSatNode, s, "satname"), std::string("Twenty characters"));
+        QCOMPARE(rig.Get(cf::kSatNode, s, "name_len"), std::string("34"));
+    }
+
     void resetReloadsTheRecord() {
         SatelliteRig rig;
         rig.AddSatellite({{"sat_id", "1"}, {"satname", "Astra"}, {"position", "3"}});
