@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -144,7 +143,8 @@ int main(int argc, char** argv) {
     QApplication::processEvents();
     CChanForgeView& view = *pane.ProgramList();
     int refills = 0;
-    QObject::connect(&view.TableModel(), &QAbstractItemModel::rowsInserted, [&refills] { ++refills; });
+    QObject::connect(&view.TableModel(), &QAbstractItemModel::rowsInserted,
+                     [&refills] { ++refills; });
 
     // Selecting a tree item: its slot list, the fill and the repaint of what is on screen.
     auto show = [&](cf::NavItem* item) {
@@ -154,17 +154,17 @@ int main(int argc, char** argv) {
     cf::NavItem* all = nav.AllServicesItem();
     cf::NavItem* tp = nav.SatelliteRootItem()->child(2)->child(kTpsPerSatellite / 2);
 
-    std::printf("programs: %d, rows listed for All Services: ", db.LiveNodeCount() - kSatellites -
-                                                                   kSatellites * kTpsPerSatellite);
+    std::printf("programs: %d, rows listed for All Services: ",
+                db.LiveNodeCount() - kSatellites - kSatellites * kTpsPerSatellite);
     show(all);
     std::printf("%d\n", view.model()->rowCount());
     Print("All Services (select, fill, repaint)", Measure(kRuns, [&] { show(all); }), "< 100 ms");
-    Print("All Services, list fill alone", Measure(kRuns, [&] {
-              view.FillProgramList(all->node());
-          }), "-");
+    Print("All Services, list fill alone",
+          Measure(kRuns, [&] { view.FillProgramList(all->node()); }), "-");
     Print("one TP (select, fill, repaint)", Measure(kRuns, [&] { show(tp); }), "< 20 ms");
     Print("  of which the TP's slot list (tree)", Measure(kRuns, [&] { nav.SelectItem(tp); }), "-");
-    Print("  of which the list fill", Measure(kRuns, [&] { view.FillProgramList(tp->node()); }), "-");
+    Print("  of which the list fill", Measure(kRuns, [&] { view.FillProgramList(tp->node()); }),
+          "-");
     Print("  of which the repaint", Measure(kRuns, [&] { view.viewport()->repaint(); }), "-");
     std::printf("rows listed for the TP: %d\n", view.model()->rowCount());
 

@@ -24,7 +24,7 @@ struct NamedWidth {
     int width;
 };
 constexpr NamedWidth kColumnWidths[] = {
-    {"Service Name", 114}, {"Service Type", 85}, {"Audio Pid1", 73}, {"Audio Pid2", 73},
+    {"Service Name", 114}, {"Service Type", 85}, {"Audio Pid1", 73},     {"Audio Pid2", 73},
     {"Audio Pid3", 73},    {"PCR Pid", 58},      {"Favorite Group", 90}, {"Scramble", 60},
     {"Factory", 60},       {"Service ID", 76},
 };
@@ -48,8 +48,8 @@ std::string FormatRowNumber(int row) {
 std::string CutUtf8(std::string_view text, size_t maxChars, size_t maxBytes) {
     size_t bytes = 0;
     for (size_t chars = 0; chars < maxChars && bytes < text.size(); ++chars) {
-        size_t len = std::min(SequenceLength(static_cast<unsigned char>(text[bytes])),
-                              text.size() - bytes);
+        size_t len =
+            std::min(SequenceLength(static_cast<unsigned char>(text[bytes])), text.size() - bytes);
         if (bytes + len > maxBytes) break;
         bytes += len;
     }
@@ -359,13 +359,18 @@ ListEdit ProgramListModel::DeleteChannels(std::vector<int> selectedRows) {
     const char* failure = nullptr;
     for (int r : selectedRows) {
         const RowRef* ref = ValidRow(r) ? &Row(r) : nullptr;
-        if (!ref) failure = kMsgDelFailedNoRow;
-        else if (!ref->node) failure = kMsgDelFailedNoNode;
-        else if (ref->index >= ref->node->slots.size()) failure = kMsgDelFailedIndex;
-        else if (!ref->node->hasSlotList) failure = kMsgDelFailedNoList;
+        if (!ref)
+            failure = kMsgDelFailedNoRow;
+        else if (!ref->node)
+            failure = kMsgDelFailedNoNode;
+        else if (ref->index >= ref->node->slots.size())
+            failure = kMsgDelFailedIndex;
+        else if (!ref->node->hasSlotList)
+            failure = kMsgDelFailedNoList;
         if (failure) break;
         uint32_t& entry = ref->node->slots[ref->index];
-        if (entry < static_cast<uint32_t>(INT_MAX)) m_db.DeleteNode(kProgNode, static_cast<int>(entry));
+        if (entry < static_cast<uint32_t>(INT_MAX))
+            m_db.DeleteNode(kProgNode, static_cast<int>(entry));
         entry = kDeletedSlot;
         first = std::min(first, r);
         ++deleted;
@@ -378,8 +383,10 @@ ListEdit ProgramListModel::DeleteChannels(std::vector<int> selectedRows) {
     // closing must offer to save.
     int select = -1;
     if (!failure) {
-        if (first >= 1) select = first - 1;
-        else if (before > deleted) select = 0;
+        if (first >= 1)
+            select = first - 1;
+        else if (before > deleted)
+            select = 0;
     }
     return Refill(node, select);
 }

@@ -5,7 +5,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
-
 #include <algorithm>
 #include <span>
 
@@ -49,7 +48,8 @@ CChanForgeView::CChanForgeView(cf::ChannelDatabase& db, cf::NavigatorModel& navi
     horizontalHeader()->setStretchLastSection(false);
     // The selection stays as visible without the focus as with it.
     QPalette pal = palette();
-    pal.setColor(QPalette::Inactive, QPalette::Highlight, pal.color(QPalette::Active, QPalette::Highlight));
+    pal.setColor(QPalette::Inactive, QPalette::Highlight,
+                 pal.color(QPalette::Active, QPalette::Highlight));
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                  pal.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(pal);
@@ -76,26 +76,18 @@ void CChanForgeView::ApplyColumnWidths() {
 
 // ---- rows ------------------------------------------------------------------------
 
-void CChanForgeView::SetUpColumns(int kind) {
-    m_list->SetUpColumns(kind);
-}
+void CChanForgeView::SetUpColumns(int kind) { m_list->SetUpColumns(kind); }
 
-void CChanForgeView::FillProgramList(cf::NavNode* node) {
-    m_list->FillProgramList(node);
-}
+void CChanForgeView::FillProgramList(cf::NavNode* node) { m_list->FillProgramList(node); }
 
 void CChanForgeView::SetFilter(int filter) {
     DropStaleNode();
     m_list->SetFilter(filter);
 }
 
-int CChanForgeView::Filter() const {
-    return m_list->Filter();
-}
+int CChanForgeView::Filter() const { return m_list->Filter(); }
 
-void CChanForgeView::ClearList() {
-    m_list->ClearList();
-}
+void CChanForgeView::ClearList() { m_list->ClearList(); }
 
 void CChanForgeView::ForgetNode(const cf::NavNode* node) {
     if (node && m_list->CurrentNode() == node) m_list->ClearList();
@@ -114,9 +106,7 @@ void CChanForgeView::DropStaleNode() {
     if (node && !NodeInTree(node)) m_list->ClearList();
 }
 
-void CChanForgeView::RefreshRow(int row) {
-    m_model->RefreshRow(row);
-}
+void CChanForgeView::RefreshRow(int row) { m_model->RefreshRow(row); }
 
 void CChanForgeView::SelectRow(int row) {
     if (row < 0 || row >= m_model->rowCount()) return;
@@ -236,9 +226,12 @@ std::unique_ptr<QMenu> CChanForgeView::CreateContextMenu(bool onRow) {
     DropStaleNode();
     const cf::ListMenuState state = m_list->ContextMenuState(GetSelectedRow(), onRow);
     std::span<const cf::ListMenuEntry> entries;
-    if (state.menu == cf::ListMenuKind::Channel) entries = cf::kChannelMenu;
-    else if (state.menu == cf::ListMenuKind::Group) entries = cf::kGroupMenu;
-    else return nullptr;
+    if (state.menu == cf::ListMenuKind::Channel)
+        entries = cf::kChannelMenu;
+    else if (state.menu == cf::ListMenuKind::Group)
+        entries = cf::kGroupMenu;
+    else
+        return nullptr;
     auto menu = std::make_unique<QMenu>(this);
     for (const cf::ListMenuEntry& entry : entries) {
         QAction* action = menu->addAction(QString::fromLatin1(entry.text));
@@ -253,9 +246,8 @@ std::unique_ptr<QMenu> CChanForgeView::CreateContextMenu(bool onRow) {
 
 void CChanForgeView::contextMenuEvent(QContextMenuEvent* event) {
     const QPoint at = viewport()->mapFromGlobal(event->globalPos());
-    const bool onRow = event->reason() == QContextMenuEvent::Mouse
-                           ? indexAt(at).isValid()
-                           : GetSelectedRow() >= 0;
+    const bool onRow =
+        event->reason() == QContextMenuEvent::Mouse ? indexAt(at).isValid() : GetSelectedRow() >= 0;
     std::unique_ptr<QMenu> menu = CreateContextMenu(onRow);
     if (menu) menu->exec(event->globalPos());
     event->accept();

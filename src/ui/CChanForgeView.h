@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QTableView>
-
 #include <functional>
 #include <memory>
 #include <vector>

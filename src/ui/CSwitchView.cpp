@@ -43,9 +43,7 @@ QRadioButton* CSwitchView::Button(int id) const {
     return qobject_cast<QRadioButton*>(m_group->button(id));
 }
 
-int CSwitchView::CheckedFilter() const {
-    return FilterOf(m_group->checkedId());
-}
+int CSwitchView::CheckedFilter() const { return FilterOf(m_group->checkedId()); }
 
 int CSwitchView::FilterOf(int buttonId) {
     switch (buttonId) {

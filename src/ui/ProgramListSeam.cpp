@@ -19,9 +19,7 @@ CChanForgeView* Find(QWidget* rightPane) {
     return pane ? pane->ProgramList() : nullptr;
 }
 
-QAbstractItemView* ItemView(CChanForgeView* list) {
-    return list;
-}
+QAbstractItemView* ItemView(CChanForgeView* list) { return list; }
 
 void Fill(CChanForgeView* list, cf::NavNode* node) {
     if (list) list->FillProgramList(node);

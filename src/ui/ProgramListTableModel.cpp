@@ -8,9 +8,7 @@ ProgramListTableModel::ProgramListTableModel(cf::ProgramListModel& list, QObject
     m_list.SetObserver(this);
 }
 
-ProgramListTableModel::~ProgramListTableModel() {
-    m_list.SetObserver(nullptr);
-}
+ProgramListTableModel::~ProgramListTableModel() { m_list.SetObserver(nullptr); }
 
 int ProgramListTableModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : m_rows;
@@ -75,9 +73,7 @@ void ProgramListTableModel::RowsChanged() {
     }
 }
 
-void ProgramListTableModel::ColumnsAboutToChange() {
-    beginResetModel();
-}
+void ProgramListTableModel::ColumnsAboutToChange() { beginResetModel(); }
 
 void ProgramListTableModel::ColumnsChanged() {
     m_columns = m_list.ColumnCount();

@@ -1,5 +1,3 @@
-#include "ProgramListModel.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include "DatabaseFixtures.h"
 #include "NavigatorModel.h"
 #include "Profile.h"
+#include "ProgramListModel.h"
 #include "Prompter.h"
 #include "TestSchemas.h"
 
@@ -92,9 +91,9 @@ TEST_F(ProgramListTest, ColumnsFollowThePositionTableWithoutMaskedFields) {
     EXPECT_EQ(cols[0].heading, "Index");
     EXPECT_EQ(cols[0].width, 44);
     const std::pair<const char*, int> expected[] = {
-        {"Service Name", 114}, {"Service Type", 85}, {"Video Pid", 70},   {"Audio Pid1", 73},
-        {"Audio Pid2", 73},    {"Audio Pid3", 73},   {"PCR Pid", 58},     {"Service ID", 76},
-        {"Favorite Group", 90}, {"Scramble", 60},    {"Factory", 60},     {"Lock", 70},
+        {"Service Name", 114},  {"Service Type", 85}, {"Video Pid", 70}, {"Audio Pid1", 73},
+        {"Audio Pid2", 73},     {"Audio Pid3", 73},   {"PCR Pid", 58},   {"Service ID", 76},
+        {"Favorite Group", 90}, {"Scramble", 60},     {"Factory", 60},   {"Lock", 70},
     };
     for (size_t i = 0; i < std::size(expected); ++i) {
         EXPECT_EQ(cols[i + 1].heading, expected[i].first);
@@ -111,9 +110,10 @@ TEST(ProgramListCells, ShownTextDependsOnThePos) {
         const char* shown;
     };
     const Case cases[] = {
-        {2, "1", "TV"},  {2, "0", "Radio"}, {2, "2", ""},     {9, "0", "0"},   {9, "5", "2"},
-        {9, "-1", "32"}, {9, "-2147483648", "1"}, {10, "0", "No"}, {11, "1", "Yes"},
-        {12, "7", ""},   {3, "8191", "8191"}, {1, "Radio One", "Radio One"},
+        {2, "1", "TV"},          {2, "0", "Radio"},   {2, "2", ""},
+        {9, "0", "0"},           {9, "5", "2"},       {9, "-1", "32"},
+        {9, "-2147483648", "1"}, {10, "0", "No"},     {11, "1", "Yes"},
+        {12, "7", ""},           {3, "8191", "8191"}, {1, "Radio One", "Radio One"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ShownCellText(c.pos, c.value), c.shown) << c.pos << " " << c.value;
@@ -132,7 +132,7 @@ TEST_F(ProgramListTest, RowsShowTheNodesProgramsWithRowNumbersAndShownTexts) {
     EXPECT_EQ(list->CellText(0, 1), "One");
     EXPECT_EQ(list->CellText(0, 2), "TV");
     EXPECT_EQ(list->CellText(1, 2), "Radio");
-    EXPECT_EQ(list->CellText(0, 9), "2");   // two favourite groups
+    EXPECT_EQ(list->CellText(0, 9), "2");    // two favourite groups
     EXPECT_EQ(list->CellText(0, 10), "No");  // Scramble
     EXPECT_EQ(list->CellText(2, 1), "");     // outside the list
     EXPECT_EQ(list->CellText(0, 99), "");
@@ -289,10 +289,8 @@ TEST_F(ProgramListTest, DeleteSelectsByTheFirstDeletedRow) {
         std::vector<std::string> left;
     };
     const Case cases[] = {
-        {{1, 2}, 0, {"P0", "P3", "P4"}},
-        {{2, 1}, 0, {"P0", "P3", "P4"}},
-        {{0}, 0, {"P1", "P2", "P3", "P4"}},
-        {{0, 1, 2, 3, 4}, -1, {}},
+        {{1, 2}, 0, {"P0", "P3", "P4"}},    {{2, 1}, 0, {"P0", "P3", "P4"}},
+        {{0}, 0, {"P1", "P2", "P3", "P4"}}, {{0, 1, 2, 3, 4}, -1, {}},
         {{4}, 3, {"P0", "P1", "P2", "P3"}},
     };
     AddSatellite(1, "Astra");
@@ -429,7 +427,8 @@ TEST_F(GroupTest, RenameCutsToTheStoredNameLengthAndRenamesTheTreeItem) {
 
     // Multi-byte characters are never split, and the zero byte still fits.
     list->RenameGroup("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
-    EXPECT_EQ(fx.db.FavoriteGroups()->Name(1), "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
+    EXPECT_EQ(fx.db.FavoriteGroups()->Name(1),
+              "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9");
 }
 
 TEST_F(GroupTest, RenameNeedsAGroupOfTheSet) {

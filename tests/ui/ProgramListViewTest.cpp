@@ -10,7 +10,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
-
 #include <deque>
 #include <functional>
 #include <memory>
@@ -119,8 +118,7 @@ struct ListRig {
         }
         for (int i = 0; i < count; ++i) {
             bool inTp1 = std::find(tp1.begin(), tp1.end(), i) != tp1.end();
-            AddProgram(inTp1 ? 1 : 2, "P" + std::to_string(i), i % 2 == 0 ? 1 : 0,
-                       i < 2 ? 1u : 0u);
+            AddProgram(inTp1 ? 1 : 2, "P" + std::to_string(i), i % 2 == 0 ? 1 : 0, i < 2 ? 1u : 0u);
         }
         db.CreateDefaultFavoriteGroups(profile);
         nav.BuildNavigatorTree();
@@ -308,7 +306,7 @@ typedef struct /*#prog_node@*/ {
         QTest::keyClick(rig.view, Qt::Key_Equal);
         QCOMPARE(rig.Names(), Strings({"P0", "P2", "P3", "P1"}));
         QCOMPARE(rig.view->GetSelectedRow(), 3);
-        QVERIFY(!rig.RunMenu(kMoveDown));  // last row: disabled
+        QVERIFY(!rig.RunMenu(kMoveDown));         // last row: disabled
         QTest::keyClick(rig.view, Qt::Key_Plus);  // and the key does nothing
         QCOMPARE(rig.Names(), Strings({"P0", "P2", "P3", "P1"}));
         QTest::keyClick(rig.view, Qt::Key_Minus);
@@ -468,7 +466,8 @@ typedef struct /*#prog_node@*/ {
         });
         const QPoint at = rig.view->visualRect(rig.view->model()->index(2, 1)).center();
         QTest::mousePress(rig.view->viewport(), Qt::RightButton, {}, at);
-        QContextMenuEvent event(QContextMenuEvent::Mouse, at, rig.view->viewport()->mapToGlobal(at));
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at,
+                                rig.view->viewport()->mapToGlobal(at));
         QApplication::sendEvent(rig.view->viewport(), &event);
         QCOMPARE(rig.view->GetSelectedRow(), 2);
         QCOMPARE(seen, Strings({"Edit Channel          Enter", "Move Up                 -",
