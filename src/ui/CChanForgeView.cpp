@@ -68,10 +68,14 @@ void CChanForgeView::SetDialogs(std::unique_ptr<ProgramListDialogs> dialogs) {
     m_dialogs = dialogs ? std::move(dialogs) : std::make_unique<QtProgramListDialogs>();
 }
 
+// The list's own widths, widened where this platform's font would clip a heading.
 void CChanForgeView::ApplyColumnWidths() {
     const auto& columns = m_list->Columns();
-    for (size_t c = 0; c < columns.size(); ++c)
-        horizontalHeader()->resizeSection(static_cast<int>(c), columns[c].width);
+    for (size_t c = 0; c < columns.size(); ++c) {
+        const int section = static_cast<int>(c);
+        horizontalHeader()->resizeSection(
+            section, std::max(columns[c].width, horizontalHeader()->sectionSizeHint(section)));
+    }
 }
 
 // ---- rows ------------------------------------------------------------------------

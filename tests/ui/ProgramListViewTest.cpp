@@ -211,11 +211,14 @@ private Q_SLOTS:
         QCOMPARE(m->columnCount(), 17);
         QCOMPARE(m->headerData(0, Qt::Horizontal).toString(), QStringLiteral("Index"));
         QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Service Name"));
-        QCOMPARE(header->sectionSize(0), 44);
         QCOMPARE(header->sectionSize(1), 114);
-        QCOMPARE(header->sectionSize(2), 85);
-        QCOMPARE(header->sectionSize(7), 58);  // PCR Pid
-        header->resizeSection(1, 200);         // the user widens a column
+        // The list's widths, widened only where the font would clip a heading.
+        const int widths[] = {44, 114, 85, 70, 73, 73, 73, 58, 76, 90, 60, 60};
+        for (int c = 0; c < int(std::size(widths)); ++c)
+            QCOMPARE(header->sectionSize(c), std::max(widths[c], header->sectionSizeHint(c)));
+        for (int c = 0; c < m->columnCount(); ++c)
+            QVERIFY(header->sectionSize(c) >= header->sectionSizeHint(c));
+        header->resizeSection(1, 200);  // the user widens a column
         rig.Show(rig.Tp(0));
         rig.Show(rig.nav.AllServicesItem());
         QCOMPARE(header->sectionSize(1), 200);
