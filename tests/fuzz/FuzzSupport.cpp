@@ -64,13 +64,22 @@ void CheckSavesAndReloads(ChannelDatabase& db, const Profile& profile)
 
 namespace {
 
-// Letters (UTF-8) that the stored forms share with another letter: U+0649 and U+0641..U+0643.
+// Characters (UTF-8) after which a name may change once more on a round trip:
+// letters whose stored forms another letter shares (U+0649, U+0641..U+0643);
+// characters that shape their neighbours but are never stored themselves (the
+// Arabic diacritics U+064B..U+0652, U+200C, U+200D); and a carriage return, since
+// the stored text keeps what follows it while a decoded name ends there.
 size_t SharedFormLetters(const std::string& text)
 {
     size_t count = 0;
-    for (size_t i = 0; i + 1 < text.size(); ++i) {
-        const auto lead = static_cast<uint8_t>(text[i]), next = static_cast<uint8_t>(text[i + 1]);
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto lead = static_cast<uint8_t>(text[i]);
+        const auto next = i + 1 < text.size() ? static_cast<uint8_t>(text[i + 1]) : 0;
+        const auto third = i + 2 < text.size() ? static_cast<uint8_t>(text[i + 2]) : 0;
+        if (lead == '\r') ++count;
         if (lead == 0xD9 && (next == 0x89 || (next >= 0x81 && next <= 0x83))) ++count;
+        if (lead == 0xD9 && next >= 0x8B && next <= 0x92) ++count;
+        if (lead == 0xE2 && next == 0x80 && (third == 0x8C || third == 0x8D)) ++count;
     }
     return count;
 }
