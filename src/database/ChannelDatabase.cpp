@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "ByteIo.h"
 #include "FieldAccess.h"
 #include "PackedNode.h"
 #include "Profile.h"
@@ -298,6 +299,11 @@ bool ChannelDatabase::PackInto(std::vector<uint8_t>& work, uint32_t& total, bool
             const uint8_t* src = m_buffer.data() + offset;
             size_t srcAvail = kNodeBufferCapacity - offset;
             if (unpackStored) {
+                // A record whose own id names another kind would load but could never
+                // be saved (nor read back) as this kind.
+                static constexpr int kTableOfKind[3] = {kTpTable, kSatTable, kProgTable};
+                if (srcAvail < 4 || ClassifyNodeId(LoadU32le(src)) != kTableOfKind[kind])
+                    return false;
                 if (!UnpackNode(m_schema, layout, kind, dest, size, src, srcAvail)) return false;
             } else {
                 if (srcAvail < size) return false;
