@@ -213,6 +213,16 @@ TEST_F(ConvertTest, MalformedStoredRecordFailsAndKeepsTheStoredBytes) {
     EXPECT_EQ(f.db.View(kSatNode).slots[0], 16u);
 }
 
+TEST_F(ConvertTest, RecordWhoseIdNamesAnotherKindIsRefused) {
+    // A TP record reached through the satellite view would load but never save.
+    std::vector<uint8_t> image(16, 0);
+    Lay(image, kSatTable, Stored(kTpNode, {{"sat_id", "1"}, {"tp_id", "2"}}), MakeNodeId(1, 0, 0));
+    ASSERT_TRUE(f.db.LoadStoredBytes(image));
+    f.db.BuildViews();
+    EXPECT_FALSE(f.db.ConvertToTemplateLayout());
+    EXPECT_EQ(f.prompter.messages(), std::vector<std::string>{"DB4 to DB3 Transfer : Out of Range"});
+}
+
 TEST_F(ConvertTest, AddressNearTheEndOfTheBufferIsRefused) {
     f.db.AddIndexEntry(kSatTable, {MakeNodeId(1, 0, 0), kNodeBufferCapacity - 3});
     ASSERT_TRUE(f.db.LoadStoredBytes(std::vector<uint8_t>(64, 0)));
