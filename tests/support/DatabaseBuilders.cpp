@@ -199,10 +199,11 @@ ImageBuilder& ImageBuilder::Add(uint32_t id, std::vector<uint8_t> body, bool rea
     return *this;
 }
 
-ImageBuilder& ImageBuilder::AddUser(const std::vector<uint8_t>& userArea, bool realCrc) {
+ImageBuilder& ImageBuilder::AddUser(const std::vector<uint8_t>& userArea, bool realCrc,
+                                    uint32_t id) {
     std::vector<uint8_t> body = FirmwareBytes(0x20000, 7);
     body.insert(body.end(), userArea.begin(), userArea.end());
-    return Add(kTestUserId, std::move(body), realCrc);
+    return Add(id, std::move(body), realCrc);
 }
 
 uint32_t ImageBuilder::Offset(size_t i) const {

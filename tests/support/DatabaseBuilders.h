@@ -67,7 +67,8 @@ class ImageBuilder {
 public:
     ImageBuilder& Add(uint32_t id, std::vector<uint8_t> body, bool realCrc = false);
     // A user chunk: 0x20000 bytes of receiver data, then the user area.
-    ImageBuilder& AddUser(const std::vector<uint8_t>& userArea, bool realCrc = false);
+    ImageBuilder& AddUser(const std::vector<uint8_t>& userArea, bool realCrc = false,
+                          uint32_t id = kTestUserId);
     std::vector<uint8_t> Build() const;
     // Offset of chunk i in the built image.
     uint32_t Offset(size_t i) const;

@@ -7,6 +7,7 @@
 #include "CNavigator.h"
 #include "ChannelDatabase.h"
 #include "DatabaseFiles.h"
+#include "FlashImageBuilder.h"
 #include "ImportBuilders.h"
 #include "TemplateLoader.h"
 #include "TestSchemas.h"
@@ -60,11 +61,13 @@ void FrameFixture::WriteFiles() {
     cf::SaveDefaultFile(source, profile, Path("src.ddd"), true);
     std::filesystem::copy_file(Path("src.udf"), Path("upper.UDF"));
 
+    // The chunk ids a receiver reports, so that the image can be served by the
+    // receiver simulator and uploaded or downloaded by range.
     cf::test::ImageBuilder image;
-    image.Add(cf::test::kTestBootId, cf::test::FirmwareBytes(0x400, 1), true)
-        .Add(cf::test::kTestCodeId, cf::test::FirmwareBytes(0x1000, 2), true)
-        .Add(cf::test::kTestDefaultId, cf::test::FirmwareBytes(0x10000 - 128, 3), true)
-        .AddUser(std::vector<uint8_t>(0x40000, 0xFF), true);
+    image.Add(cf::kBootChunkId, cf::test::FirmwareBytes(0x400, 1), true)
+        .Add(cf::kCodeChunkId, cf::test::FirmwareBytes(0x1000, 2), true)
+        .Add(cf::kDefaultDbChunkId, cf::test::FirmwareBytes(0x10000 - 128, 3), true)
+        .AddUser(std::vector<uint8_t>(0x40000, 0xFF), true, cf::kUserDbChunkId);
     cf::test::WriteBytes(Path("src.abs"), image.Build());
     cf::SaveDefaultIntoImage(source, profile, Path("src.abs"));
     cf::SaveUserIntoImage(source, Path("src.abs"));

@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -144,6 +146,15 @@ struct OkWhenDone {
     }
 };
 
+// Clicks a check box on its indicator (the middle of a wide box may lie past
+// its text, where a click does nothing).
+void ClickBox(QCheckBox* box) {
+    QStyleOptionButton option;
+    option.initFrom(box);
+    const QRect indicator = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, box);
+    QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
+}
+
 QString VersionCaption(const char* caption, uint32_t version) {
     return QStringLiteral("%1 (Transfer protocol version: %2.%3)")
         .arg(QString::fromLatin1(caption))
@@ -250,7 +261,7 @@ private Q_SLOTS:
         QVERIFY(!expected.empty());
         QVERIFY(cf::test::ReadBytes(path) == expected);
         // The received file is the open document.
-        QCOMPARE(m_fx->frame().CurrentPath(), path);
+        QCOMPARE(QString::fromStdString(m_fx->frame().CurrentPath()), QString::fromStdString(path));
         QVERIFY(m_fx->TreeItem(QStringLiteral("All Services")) != nullptr);
     }
 
@@ -280,7 +291,7 @@ private Q_SLOTS:
 
         const std::string path = m_fx->Path(name.toStdString());
         m_fx->frame().OpenFile(path);
-        QCOMPARE(m_fx->frame().CurrentPath(), path);
+        QCOMPARE(QString::fromStdString(m_fx->frame().CurrentPath()), QString::fromStdString(path));
         m_fx->frame().SetModifiedFlag(true);
         m_fx->prompter.queueAnswer(cf::Answer::No);  // keep the file as it is on disk
         OkWhenDone ok;
@@ -384,8 +395,11 @@ private Q_SLOTS:
         DialogDriver driver([&](TransferDialog* dialog) {
             if (!dialog) return false;
             QPushButton* cancel = Button(dialog, 2);
-            if (valueAtCancel < 0 && dialog->Bar(bar)->value() > 0) {
-                valueAtCancel = dialog->Bar(bar)->value();
+            // Mid-way through a chunk: an ".abs" download sends a small
+            // default chunk first, whose bar may be seen only at 100.
+            const int value = dialog->Bar(bar)->value();
+            if (valueAtCancel < 0 && value > 0 && value < 100) {
+                valueAtCancel = value;
                 QTest::mouseClick(cancel, Qt::LeftButton);
                 if (cancel->isEnabled()) qWarning("Cancel stays enabled after a press");
             }
@@ -406,6 +420,9 @@ private Q_SLOTS:
         QVERIFY(m_fx->frame().CurrentPath().empty());
         QCOMPARE(m_sim->Stats().burns, 0);
         QCOMPARE(m_sim->Flash(), m_flash);
+        // The packet receiver is told to stop; the legacy one has no such word.
+        if (generation == cf::StbGeneration::Packet)
+            QVERIFY(m_sim->WaitFor([](const cf::StbSimStats& s) { return s.aborts == 1; }, 2000));
     }
 
     void closingTheEditorCancelsTheTransferFirst() {
@@ -416,7 +433,8 @@ private Q_SLOTS:
         m_fx->frame().show();
         bool closed = false;
         DialogDriver driver([&](TransferDialog* dialog) {
-            if (!dialog || dialog->Bar(cf::TransferBar::Upload)->value() == 0) return false;
+            // A bar that was never set reads -1.
+            if (!dialog || dialog->Bar(cf::TransferBar::Upload)->value() <= 0) return false;
             closed = m_fx->frame().close();
             return true;
         });
@@ -585,12 +603,12 @@ private Q_SLOTS:
         answer(
             [](AbsDownloadSettingsDialog& d) {
                 QCOMPARE(d.windowTitle(), QStringLiteral("Settings for downLoad \"abs\" File"));
-                QTest::mouseClick(d.DefaultBox(), Qt::LeftButton);
+                ClickBox(d.DefaultBox());
                 QVERIFY(d.DefaultBox()->isChecked());
-                QTest::mouseClick(d.UserBox(), Qt::LeftButton);
-                QTest::mouseClick(d.DefaultBox(), Qt::LeftButton);
+                ClickBox(d.UserBox());
+                ClickBox(d.DefaultBox());
                 QVERIFY(!d.DefaultBox()->isChecked());
-                QTest::mouseClick(d.UserBox(), Qt::LeftButton);
+                ClickBox(d.UserBox());
                 QVERIFY(d.UserBox()->isChecked());
             },
             true);
@@ -602,7 +620,7 @@ private Q_SLOTS:
             [](AbsDownloadSettingsDialog& d) {
                 QVERIFY(!d.DefaultBox()->isChecked());
                 QVERIFY(d.UserBox()->isChecked());
-                QTest::mouseClick(d.DefaultBox(), Qt::LeftButton);
+                ClickBox(d.DefaultBox());
             },
             false);  // Cancel discards
         m_fx->Trigger(cmd::kDownloadAbsSettings);
