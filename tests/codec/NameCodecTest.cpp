@@ -255,6 +255,23 @@ TEST(RoundTrip, LamAlefWordKeepsStoredUnits) {
     }
 }
 
+// A stored form that does not fit its neighbours (here a medial yeh with hamza
+// between control characters, as a receiver or a typed presentation form may
+// leave it) reads back as its letter and is stored in its proper form from then
+// on: one round trip may change it, the next one keeps it.
+TEST(RoundTrip, MisplacedStoredFormSettlesAfterOneRoundTrip) {
+    bool ok = false;
+    Bytes first = Encoded("\xEF\xBA\x8C\x02\x01\x01", 42, ok);  // U+FE8C typed as such
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(first[0], 0xFE);
+    EXPECT_EQ(first[1], 0x8C);
+    EXPECT_EQ(Decoded(first), "\u0626\x02\x01\x01");
+    Bytes second = Encoded(Decoded(first), 42, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(second[1], 0x89);  // isolated form
+    EXPECT_EQ(Encoded(Decoded(second), 42, ok), second);
+}
+
 // ---- Shaper details ----
 
 TEST(LamAlefLigature, KnownFinalAlefFormsGiveLigatures) {
