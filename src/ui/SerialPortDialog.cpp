@@ -32,6 +32,9 @@ SerialPortDialog::SerialPortDialog(const cf::LinkSettings& settings, QWidget* pa
     m_port = AddList(1052, QStringLiteral("COM Port"), {}, -1, true);
     m_port->setEditable(true);
     m_port->setInsertPolicy(QComboBox::NoInsert);
+    // Wide enough for a device path such as "/dev/ttyUSB0", not only "COM30".
+    m_port->setMinimumContentsLength(16);
+    m_port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     FillPorts(settings.port, devices ? *devices : PresentSerialDevices());
     m_baud = AddList(1053, QStringLiteral("Bits Rate"),
                      Texts({"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",

@@ -13,7 +13,8 @@ QString Key(const std::string& section, const std::string& entry) {
 }  // namespace
 
 SettingsProfile::SettingsProfile()
-    : m_settings(std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+    // The native format is an INI file named ".conf" on Linux.
+    : m_settings(std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                              QStringLiteral("ChanForge"),
                                              QStringLiteral("ChanForge"))) {}
 
