@@ -1,5 +1,6 @@
 #include "Utf8.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace cf {
@@ -92,6 +93,29 @@ void Utf16ToUtf8(std::u16string_view in, std::string& out) {
             AppendUtf8(u, out);
         }
     }
+}
+
+namespace {
+
+// Bytes of the UTF-8 sequence that starts with lead; 1 for a stray byte.
+size_t SequenceLength(unsigned char lead) {
+    if (lead >= 0xF0 && lead <= 0xF7) return 4;
+    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
+}  // namespace
+
+std::string CutUtf8(std::string_view text, size_t maxChars, size_t maxBytes) {
+    size_t bytes = 0;
+    for (size_t chars = 0; chars < maxChars && bytes < text.size(); ++chars) {
+        size_t len =
+            std::min(SequenceLength(static_cast<unsigned char>(text[bytes])), text.size() - bytes);
+        if (bytes + len > maxBytes) break;
+        bytes += len;
+    }
+    return std::string(text.substr(0, bytes));
 }
 
 }  // namespace cf

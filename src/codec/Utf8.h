@@ -13,4 +13,8 @@ bool Utf8ToUtf16(std::string_view in, std::u16string& out);
 // UTF-16 -> UTF-8, appended to out. An unpaired surrogate becomes U+FFFD.
 void Utf16ToUtf8(std::u16string_view in, std::string& out);
 
+// text cut after at most maxChars characters and maxBytes bytes, never inside
+// a UTF-8 sequence.
+std::string CutUtf8(std::string_view text, size_t maxChars, size_t maxBytes);
+
 }  // namespace cf

@@ -1,5 +1,6 @@
 #include "ChannelDatabase.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -8,6 +9,7 @@
 #include "PackedNode.h"
 #include "Profile.h"
 #include "Prompter.h"
+#include "Utf8.h"
 
 namespace cf {
 
@@ -369,7 +371,8 @@ void ChannelDatabase::CreateDefaultFavoriteGroups(const Profile& profile) {
     for (int i = 0; i < set.groupCount; ++i) {
         std::snprintf(entry, sizeof entry, kFavorGroupEntryFormat, i);
         std::string name = profile.get(kFavorGroupSection, entry, "");
-        name.resize(std::min<size_t>(name.size(), size_t(set.nameLength)));
+        // The profile holds UTF-8: the 18 bytes keep whole characters.
+        name = CutUtf8(name, SIZE_MAX, size_t(set.nameLength));
         name.resize(size_t(set.nameLength), '\0');
         set.names.push_back(std::move(name));
     }

@@ -63,7 +63,10 @@ std::vector<uint32_t> ProgramsOfTransponder(const ChannelDatabase& db,
 std::vector<uint32_t> ProgramsInGroups(const ChannelDatabase& db, uint32_t mask) {
     const int field = db.FieldIndexByName(kProgNode, "Favorite Group", true);
     return ProgramSlots(db, [&](int slot) {
-        std::optional<uint32_t> groups = ReadNodeNumber(db, kProgNode, slot, field, true);
+        // The groups are the word's bits: group 32 is its top bit, which the
+        // value's text would show as a negative number that reads as 0.
+        std::optional<uint32_t> groups = db.GetNodeNumber(kProgNode, slot, field, true);
+        if (!groups) groups = ReadNodeNumber(db, kProgNode, slot, field, true);
         return groups && (*groups & mask) != 0;
     });
 }

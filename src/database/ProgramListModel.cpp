@@ -10,6 +10,7 @@
 #include "FieldAccess.h"
 #include "Profile.h"
 #include "Prompter.h"
+#include "Utf8.h"
 
 namespace cf {
 
@@ -29,14 +30,6 @@ constexpr NamedWidth kColumnWidths[] = {
     {"Factory", 60},       {"Service ID", 76},
 };
 
-// Bytes of the UTF-8 sequence that starts with lead; 1 for a stray byte.
-size_t SequenceLength(unsigned char lead) {
-    if (lead >= 0xF0 && lead <= 0xF7) return 4;
-    if (lead >= 0xE0) return lead <= 0xEF ? 3 : 1;
-    if (lead >= 0xC0) return 2;
-    return 1;
-}
-
 std::string FormatRowNumber(int row) {
     char text[16];
     std::snprintf(text, sizeof text, "%3d", row + 1);
@@ -44,17 +37,6 @@ std::string FormatRowNumber(int row) {
 }
 
 }  // namespace
-
-std::string CutUtf8(std::string_view text, size_t maxChars, size_t maxBytes) {
-    size_t bytes = 0;
-    for (size_t chars = 0; chars < maxChars && bytes < text.size(); ++chars) {
-        size_t len =
-            std::min(SequenceLength(static_cast<unsigned char>(text[bytes])), text.size() - bytes);
-        if (bytes + len > maxBytes) break;
-        bytes += len;
-    }
-    return std::string(text.substr(0, bytes));
-}
 
 std::string ShownCellText(int pos, const std::string& value) {
     switch (pos) {

@@ -253,8 +253,4 @@ std::string ShownCellText(int pos, const std::string& value);
 // Width in pixels of the column of a field.
 int ColumnWidthFor(std::string_view fieldName);
 
-// text cut after at most maxChars characters and maxBytes bytes, never inside
-// a UTF-8 sequence.
-std::string CutUtf8(std::string_view text, size_t maxChars, size_t maxBytes);
-
 }  // namespace cf

@@ -137,6 +137,8 @@ TEST_F(ChannelDatabaseTest, DefaultFavoriteGroupsComeFromTheProfile) {
     MemoryProfile profile;
     profile.set(kFavorGroupSection, "FavGroup0", "News");
     profile.set(kFavorGroupSection, "FavGroup31", "A very long group name indeed");
+    // 17 ASCII bytes, then a two-byte letter that would end past the 18th byte.
+    profile.set(kFavorGroupSection, "FavGroup7", "Sport und Spiele \xC3\x9C");
     f.db.CreateDefaultFavoriteGroups(profile);
     const auto& set = f.db.FavoriteGroups();
     ASSERT_TRUE(set.has_value());
@@ -147,6 +149,8 @@ TEST_F(ChannelDatabaseTest, DefaultFavoriteGroupsComeFromTheProfile) {
     EXPECT_EQ(set->Name(0), "News");
     EXPECT_EQ(set->Name(1), "");
     EXPECT_EQ(set->Name(31), "A very long group ");
+    EXPECT_EQ(set->Name(7), "Sport und Spiele ");  // never half a character
+    EXPECT_EQ(set->names[7].size(), 18u);
     f.db.Reset();
     EXPECT_FALSE(f.db.FavoriteGroups().has_value());
 }

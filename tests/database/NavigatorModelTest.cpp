@@ -131,6 +131,15 @@ TEST_F(NavigatorModelTest, SelectingAnItemListsItsLivePrograms) {
     EXPECT_FALSE(f.nav.SatelliteRootItem()->node()->hasSlotList);
 }
 
+TEST_F(NavigatorModelTest, GroupThirtyTwoIsTheTopBit) {
+    const int both = Prog(3, 1, 2, "0x80000001");  // groups 1 and 32
+    f.nav.BuildNavigatorTree();
+    const Slots withIt{4, static_cast<uint32_t>(both)};
+    EXPECT_EQ(Selected(*f.nav.FavoriteRootItem()->child(0)), withIt);
+    EXPECT_EQ(Selected(*f.nav.FavoriteRootItem()->child(31)), (Slots{static_cast<uint32_t>(both)}));
+    EXPECT_EQ(Selected(*f.nav.FavoriteRootItem()), (Slots{4, 6, static_cast<uint32_t>(both)}));
+}
+
 TEST_F(NavigatorModelTest, DeletingATransponderAsksThenDeletesAndRenumbers) {
     NavItem& second = TpItem(0, 1);
     f.nav.SelectItem(&second);

@@ -10,6 +10,7 @@
 #include "ProgramListModel.h"
 #include "Prompter.h"
 #include "TestSchemas.h"
+#include "Utf8.h"
 
 namespace cf {
 namespace {
