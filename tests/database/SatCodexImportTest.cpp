@@ -236,15 +236,16 @@ TEST_F(SatCodexImportTest, ImportedListSavesAndReadsBackEqual) {
     ExpectImageAreasReadBackEqual(f);
 }
 
-// Channel lists from public sources, outside the repository.
+// Channel lists from public sources, kept outside the repository: the folder
+// named by CHANFORGE_TESTDATA holds them; without it these tests are skipped.
 std::string TestDataFile(const char* name) {
     const char* dir = std::getenv("CHANFORGE_TESTDATA");
-    return std::string(dir ? dir : CHANFORGE_SOURCE_DIR "/../shared/testdata") + "/" + name;
+    return dir && *dir ? std::string(dir) + "/" + name : std::string();
 }
 
 TEST_F(SatCodexImportTest, PublicListWithUnknownPidsGivesItsSatelliteAndTransponders) {
     const std::string path = TestDataFile("silva_schneider.sdx");
-    if (!FileExists(path)) GTEST_SKIP() << path << " is not available";
+    if (path.empty() || !FileExists(path)) GTEST_SKIP() << "CHANFORGE_TESTDATA lacks this list";
     ASSERT_EQ(SatCodexImport(f.db, f.nav, f.profile, path, 0), 1);
     EXPECT_TRUE(f.prompter.shown().empty());
     ASSERT_EQ(f.nav.SatelliteRootItem()->childCount(), 1);
@@ -257,7 +258,7 @@ TEST_F(SatCodexImportTest, PublicListWithUnknownPidsGivesItsSatelliteAndTranspon
 
 TEST_F(SatCodexImportTest, PublicListOfAnotherRecordSizeImportsWithoutHarm) {
     const std::string path = TestDataFile("telefunken105.sdx");
-    if (!FileExists(path)) GTEST_SKIP() << path << " is not available";
+    if (path.empty() || !FileExists(path)) GTEST_SKIP() << "CHANFORGE_TESTDATA lacks this list";
     ASSERT_EQ(SatCodexImport(f.db, f.nav, f.profile, path, 0), 1);
     EXPECT_TRUE(f.prompter.shown().empty());
     EXPECT_GT(Count(kSatNode), 0u);
