@@ -155,6 +155,20 @@ void ClickBox(QCheckBox* box) {
     QTest::mouseClick(box, Qt::LeftButton, {}, indicator.center());
 }
 
+// Data rows: both receiver generations with a file of each kind, stem.abs,
+// stem.udf and stem.ddf.
+void AddEveryKindRows(const char* stem) {
+    QTest::addColumn<cf::StbGeneration>("generation");
+    QTest::addColumn<QString>("name");
+    for (auto g : {cf::StbGeneration::Packet, cf::StbGeneration::Legacy}) {
+        const char* gen = g == cf::StbGeneration::Packet ? "packet" : "legacy";
+        for (const char* ending : {".abs", ".udf", ".ddf"}) {
+            const QString name = QString::fromLatin1(stem) + QLatin1String(ending);
+            QTest::addRow("%s %s", gen, qPrintable(name)) << g << name;
+        }
+    }
+}
+
 QString VersionCaption(const char* caption, uint32_t version) {
     return QStringLiteral("%1 (Transfer protocol version: %2.%3)")
         .arg(QString::fromLatin1(caption))
@@ -217,13 +231,7 @@ private Q_SLOTS:
     }
 
     void uploadOpensTheReceivedFile_data() {
-        QTest::addColumn<cf::StbGeneration>("generation");
-        QTest::addColumn<QString>("name");
-        for (auto g : {cf::StbGeneration::Packet, cf::StbGeneration::Legacy}) {
-            const char* gen = g == cf::StbGeneration::Packet ? "packet" : "legacy";
-            for (const char* name : {"up.abs", "up.udf", "up.ddf"})
-                QTest::addRow("%s %s", gen, name) << g << QString::fromLatin1(name);
-        }
+        AddEveryKindRows("up");
     }
     void uploadOpensTheReceivedFile() {
         QFETCH(cf::StbGeneration, generation);
@@ -266,13 +274,7 @@ private Q_SLOTS:
     }
 
     void downloadOfTheOpenFile_data() {
-        QTest::addColumn<cf::StbGeneration>("generation");
-        QTest::addColumn<QString>("name");
-        for (auto g : {cf::StbGeneration::Packet, cf::StbGeneration::Legacy}) {
-            const char* gen = g == cf::StbGeneration::Packet ? "packet" : "legacy";
-            for (const char* name : {"src.abs", "src.udf", "src.ddf"})
-                QTest::addRow("%s %s", gen, name) << g << QString::fromLatin1(name);
-        }
+        AddEveryKindRows("src");
     }
     void downloadOfTheOpenFile() {
         QFETCH(cf::StbGeneration, generation);
