@@ -33,7 +33,11 @@ public:
     Answer ask(const std::string& text, Buttons buttons) override;
 
     void queueAnswer(Answer a) { m_answers.push_back(a); }
-    void clear() { m_messages.clear(); m_questions.clear(); }
+    void clear() {
+        m_messages.clear();
+        m_questions.clear();
+        m_shown.clear();
+    }
     const std::vector<std::string>& messages() const { return m_messages; }
     const std::vector<std::string>& questions() const { return m_questions; }
     // All texts, messages and questions, in the order they were shown.

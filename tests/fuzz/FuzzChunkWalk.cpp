@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             FUZZ_CHECK(size_t{chunk.offset} + cf::kChunkHeaderArea <= size);
         cf::AreasOf(walk, size);
     }
-    cf::fuzz::DbFixture f;
+    cf::fuzz::DbFixture& f = cf::fuzz::FreshDb(0);
     cf::ParseImage(f.db, image);
     return 0;
 }

@@ -13,14 +13,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const bool raw = (data[0] & 1) != 0;
     const std::span<const uint8_t> area(data + 1, size - 1);
 
-    cf::fuzz::DbFixture loaded;
+    cf::fuzz::DbFixture& loaded = cf::fuzz::FreshDb(0);
     if (!cf::ReadDefaultArea(loaded.db, area, raw)) return 0;
     const auto nodes = cf::fuzz::Nodes(loaded.db);
 
     std::vector<uint8_t> saved;
     cf::DefaultAreaLayout layout;
     FUZZ_CHECK(cf::BuildDefaultDatabase(loaded.db, loaded.profile, raw, nullptr, saved, layout));
-    cf::fuzz::DbFixture again;
+    cf::fuzz::DbFixture& again = cf::fuzz::FreshDb(1);
     FUZZ_CHECK(cf::ReadDefaultArea(again.db, saved, raw));
     FUZZ_CHECK(cf::fuzz::Nodes(again.db) == nodes);
     if (!raw) {

@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    cf::fuzz::DbFixture f;
+    cf::fuzz::DbFixture& f = cf::fuzz::FreshDb(0);
     const std::vector<uint8_t> bytes(data, data + size);
     if (!f.db.LoadStoredBytes(bytes) || !cf::MountFlashImage(f.db, bytes.size())) return 0;
     f.db.BuildViews();

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "DatabaseBuilders.h"
 #include "DefaultDatabaseFile.h"
@@ -25,6 +26,21 @@ void Fail(const char* condition, const char* file, int line)
 
 DbFixture::DbFixture() : db(test::BundledSchema(), prompter) {}
 
+DbFixture& FreshDb(size_t which)
+{
+    static std::unique_ptr<DbFixture> fixtures[2];
+    FUZZ_CHECK(which < 2);
+    std::unique_ptr<DbFixture>& f = fixtures[which];
+    if (!f) {
+        f = std::make_unique<DbFixture>();
+    } else {
+        f->db.Reset();
+        f->prompter.clear();
+        f->profile = MemoryProfile{};
+    }
+    return *f;
+}
+
 std::vector<std::vector<uint8_t>> Nodes(const ChannelDatabase& db) { return test::AllNodeBytes(db); }
 
 namespace {
@@ -35,7 +51,7 @@ void CheckDefaultBlockRoundTrip(ChannelDatabase& db, const Profile& profile,
     std::vector<uint8_t> block;
     DefaultAreaLayout layout;
     FUZZ_CHECK(BuildDefaultDatabase(db, profile, true, nullptr, block, layout));
-    DbFixture again;
+    DbFixture& again = FreshDb(1);
     FUZZ_CHECK(ReadDefaultArea(again.db, block, true));
     FUZZ_CHECK(Nodes(again.db) == nodes);
 }
@@ -45,7 +61,7 @@ void CheckUserImageRoundTrip(const ChannelDatabase& db,
 {
     std::vector<uint8_t> image;
     FUZZ_CHECK(BuildUserImage(db, image, 0));
-    DbFixture again;
+    DbFixture& again = FreshDb(1);
     FUZZ_CHECK(again.db.LoadStoredBytes(image));
     FUZZ_CHECK(MountFlashImage(again.db, image.size()));
     again.db.BuildViews();

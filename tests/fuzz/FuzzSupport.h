@@ -31,6 +31,13 @@ struct DbFixture {
     ChannelDatabase db;
 };
 
+// Database `which` (0 or 1) of this process, reset to the state of a new one:
+// 0 for the input, 1 for reloading what was saved from it. The targets keep
+// their databases from one input to the next, as the editor keeps its one
+// database; a new 8 MiB node buffer for every input costs more page faults than
+// the input's own work.
+DbFixture& FreshDb(size_t which);
+
 // Satellites, TPs and programs of db in view order, as template bytes.
 std::vector<std::vector<uint8_t>> Nodes(const ChannelDatabase& db);
 

@@ -8,7 +8,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const std::string path = cf::fuzz::ScratchPath("import.txt");
     cf::fuzz::WriteScratch(path, data, size);
-    cf::fuzz::DbFixture f;
+    cf::fuzz::DbFixture& f = cf::fuzz::FreshDb(0);
     cf::NavigatorModel navigator(f.db);
     if (!cf::ImportTextFile(f.db, navigator, f.profile, path)) return 0;
     if (f.db.DatabaseFull()) return 0;
