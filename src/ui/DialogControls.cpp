@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QVBoxLayout>
 
 namespace dialogs {
 
@@ -47,6 +48,16 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog) {
     QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return buttons;
+}
+
+void LayOutWithButtons(QDialog* dialog, QLayout* fields, QPushButton* reset) {
+    QDialogButtonBox* buttons = OkCancelButtons(dialog);
+    buttons->addButton(reset, QDialogButtonBox::ResetRole);
+    auto* layout = new QVBoxLayout(dialog);
+    layout->addLayout(fields);
+    layout->addSpacing(8);
+    layout->addWidget(buttons);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QLabel* LabelFor(const QString& text, QWidget* control, bool shown) {

@@ -12,7 +12,9 @@ class QComboBox;
 class QDialog;
 class QDialogButtonBox;
 class QLabel;
+class QLayout;
 class QLineEdit;
+class QPushButton;
 class QWidget;
 
 // What the edit dialogs share: every control carries its dialog id in the
@@ -37,6 +39,10 @@ void SelectQuietly(QComboBox* list, int index);
 
 // OK and Cancel, with their ids, connected to the dialog's accept and reject.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog);
+
+// Lays the dialog out as its fields above OK, Cancel and reset (in the reset
+// role), at a fixed size.
+void LayOutWithButtons(QDialog* dialog, QLayout* fields, QPushButton* reset);
 
 // A label for a control (the control becomes its buddy); both hide when shown is false.
 QLabel* LabelFor(const QString& text, QWidget* control, bool shown);

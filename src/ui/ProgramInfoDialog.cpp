@@ -113,13 +113,7 @@ void ProgramInfoDialog::LayOut() {
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
 
-    QDialogButtonBox* buttons = dialogs::OkCancelButtons(this);
-    buttons->addButton(m_reset, QDialogButtonBox::ResetRole);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(grid);
-    layout->addSpacing(8);
-    layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    dialogs::LayOutWithButtons(this, grid, m_reset);
 }
 
 QWidget* ProgramInfoDialog::Control(int id) const { return dialogs::FindControl(this, id); }

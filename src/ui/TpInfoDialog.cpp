@@ -47,13 +47,7 @@ TpInfoDialog::TpInfoDialog(cf::ChannelDatabase& db, cf::NodeDialogMode mode, cf:
     add("Frequency (MHz)", TpControl::Frequency, m_frequency);
     add("Polarization", TpControl::Polarization, m_polarization);
     add("Symbol Rate (KsPs)", TpControl::SymbolRate, m_symbolRate);
-    QDialogButtonBox* buttons = dialogs::OkCancelButtons(this);
-    buttons->addButton(m_reset, QDialogButtonBox::ResetRole);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addSpacing(8);
-    layout->addWidget(buttons);
-    layout->setSizeConstraint(QLayout::SetFixedSize);
+    dialogs::LayOutWithButtons(this, form, m_reset);
     Show(m_info.Open());
 }
 
