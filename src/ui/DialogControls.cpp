@@ -50,6 +50,18 @@ QDialogButtonBox* OkCancelButtons(QDialog* dialog) {
     return buttons;
 }
 
+bool CheckAndStore(QDialog* dialog, const cf::FormCheck& check, const std::function<bool()>& store) {
+    if (!check.ok) {
+        FocusAndSelect(FindControl(dialog, check.focus));
+        return false;
+    }
+    if (!store()) {
+        dialog->reject();
+        return false;
+    }
+    return true;
+}
+
 void LayOutWithButtons(QDialog* dialog, QLayout* fields, QPushButton* reset) {
     QDialogButtonBox* buttons = OkCancelButtons(dialog);
     buttons->addButton(reset, QDialogButtonBox::ResetRole);

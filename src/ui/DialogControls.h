@@ -3,6 +3,7 @@
 #include <QString>
 #include <QValidator>
 
+#include <functional>
 #include <span>
 #include <string>
 
@@ -39,6 +40,11 @@ void SelectQuietly(QComboBox* list, int index);
 
 // OK and Cancel, with their ids, connected to the dialog's accept and reject.
 QDialogButtonBox* OkCancelButtons(QDialog* dialog);
+
+// OK of an edit dialog: a failed check puts the focus on the control it names
+// and keeps the dialog open (false); a record that cannot be stored ends the
+// dialog as cancelled (false); true when the dialog may end with OK.
+bool CheckAndStore(QDialog* dialog, const cf::FormCheck& check, const std::function<bool()>& store);
 
 // Lays the dialog out as its fields above OK, Cancel and reset (in the reset
 // role), at a fixed size.

@@ -195,13 +195,5 @@ void ProgramInfoDialog::accept() {
     cf::ProgramForm form = Form();
     const cf::FormCheck check = m_info.Validate(form);
     Show(form);  // PIDs the checks replaced are shown
-    if (!check.ok) {
-        dialogs::FocusAndSelect(Control(check.focus));
-        return;
-    }
-    if (!m_info.Store(form)) {
-        reject();
-        return;
-    }
-    QDialog::accept();
+    if (dialogs::CheckAndStore(this, check, [&] { return m_info.Store(form); })) QDialog::accept();
 }

@@ -177,13 +177,5 @@ void SatelliteInfoDialog::Reset() { Show(m_info.Open()); }
 void SatelliteInfoDialog::accept() {
     const cf::SatelliteForm form = Form();
     const cf::FormCheck check = m_info.Validate(form);
-    if (!check.ok) {
-        dialogs::FocusAndSelect(Control(check.focus));
-        return;
-    }
-    if (!m_info.Store(form)) {
-        reject();
-        return;
-    }
-    QDialog::accept();
+    if (dialogs::CheckAndStore(this, check, [&] { return m_info.Store(form); })) QDialog::accept();
 }

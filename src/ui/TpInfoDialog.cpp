@@ -72,13 +72,5 @@ void TpInfoDialog::Show(const cf::TpForm& form) {
 void TpInfoDialog::accept() {
     const cf::TpForm form = Form();
     const cf::FormCheck check = m_info.Validate(form);
-    if (!check.ok) {
-        dialogs::FocusAndSelect(Control(check.focus));
-        return;
-    }
-    if (!m_info.Store(form)) {
-        reject();
-        return;
-    }
-    QDialog::accept();
+    if (dialogs::CheckAndStore(this, check, [&] { return m_info.Store(form); })) QDialog::accept();
 }
