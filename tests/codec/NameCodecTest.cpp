@@ -272,6 +272,28 @@ TEST(RoundTrip, MisplacedStoredFormSettlesAfterOneRoundTrip) {
     EXPECT_EQ(Encoded(Decoded(second), 42, ok), second);
 }
 
+// A typed form of a letter whose stored forms another letter shares takes two
+// round trips to settle: the isolated alef maksura after "لت" reads back as its
+// letter, which joins its neighbour and is stored as a yeh form; that reads
+// back as yeh, stored in its initial form from then on.
+TEST(RoundTrip, TypedFormOfASharedLetterSettlesAfterTwoRoundTrips) {
+    bool ok = false;
+    Bytes field = Encoded("\u0644\u062A\uFEEF", 42, ok);
+    ASSERT_TRUE(ok);
+    const std::vector<std::pair<std::string, std::u16string>> rounds = {
+        {"\u0649\u0644\u062A", u"\uFE96\uFEDF\uFEEF"},
+        {"\u064A\u0644\u062A", u"\uFE96\uFEE0\uFEF1"},
+        {"\u064A\u0644\u062A", u"\uFE96\uFEE0\uFEF3"},
+    };
+    for (const auto& [text, units] : rounds) {
+        EXPECT_EQ(field, StoredField(units, 42));
+        EXPECT_EQ(Decoded(field), text);
+        field = Encoded(Decoded(field), 42, ok);
+        ASSERT_TRUE(ok);
+    }
+    EXPECT_EQ(field, StoredField(u"\uFE96\uFEE0\uFEF3", 42));
+}
+
 // ---- Shaper details ----
 
 TEST(LamAlefLigature, KnownFinalAlefFormsGiveLigatures) {

@@ -85,8 +85,11 @@ namespace {
 // characters that shape their neighbours but are never stored themselves (the
 // Arabic diacritics U+064B..U+0652, U+200C, U+200D); presentation forms typed
 // as such (U+FB50..U+FDFF, U+FE70..U+FEFF), which decode to their letter and are
-// stored in the form the neighbours call for from then on; and a carriage return,
-// since the stored text keeps what follows it while a decoded name ends there.
+// stored in the form the neighbours call for from then on, and count twice: the
+// letter may be one of those whose stored forms another shares (a typed U+FEEF
+// reads back as U+0649, which is stored as a yeh form and reads back as U+064A);
+// and a carriage return, since the stored text keeps what follows it while a
+// decoded name ends there.
 size_t SharedFormLetters(const std::string& text)
 {
     size_t count = 0;
@@ -99,7 +102,7 @@ size_t SharedFormLetters(const std::string& text)
         if (lead == 0xD9 && next >= 0x8B && next <= 0x92) ++count;
         if (lead == 0xE2 && next == 0x80 && (third == 0x8C || third == 0x8D)) ++count;
         if (lead == 0xEF && ((next >= 0xAD && next <= 0xB7) || (next >= 0xB9 && next <= 0xBB)))
-            ++count;
+            count += 2;
     }
     return count;
 }
