@@ -1,15 +1,31 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with clang (libFuzzer, AddressSanitizer, UBSan) and runs
-# each of them for SECONDS seconds, JOBS at a time (default 2), at the lowest CPU
-# priority. Corpora grow in the build folder from seeds that the fixture builders
-# write at each run; a crash, leak or failed invariant leaves its input under
-# BUILD/artifacts/TARGET/ and makes the script fail.
-#   tests/fuzz/run.sh SECONDS [TARGET...]
+# each of them, JOBS at a time (default 2), at the lowest CPU priority. Corpora
+# grow in the build folder from seeds that the fixture builders write at each run;
+# a crash, leak or failed invariant leaves its input under BUILD/artifacts/TARGET/
+# and makes the script fail.
+#   tests/fuzz/run.sh SECONDS [TARGET...]   explores for SECONDS seconds per target
+#                                           with a random seed
+#   tests/fuzz/run.sh --fixed [TARGET...]   replays a fixed sequence per target
+#                                           (seed 1, the number of inputs below)
+# The fixed form is what CI runs: the same seed and count each time, so that a
+# check does not turn red by chance on a path no run here has taken; exploring
+# finds new faults, and each one found becomes a test. Exploring goes on from the
+# corpus the last run left in the build folder.
 # Environment: CHANFORGE_FUZZ_BUILD_DIR (default build-fuzz in the source tree), JOBS.
 set -uo pipefail
 
-seconds=${1:?usage: run.sh SECONDS [TARGET...]}
+usage="usage: run.sh SECONDS|--fixed [TARGET...]"
+mode=${1:?$usage}
 shift
+if [ "$mode" = --fixed ]; then
+    seconds=
+elif [[ "$mode" =~ ^[0-9]+$ ]]; then
+    seconds=$mode
+else
+    echo "$usage" >&2
+    exit 2
+fi
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 build=${CHANFORGE_FUZZ_BUILD_DIR:-$source_dir/build-fuzz}
 jobs=${JOBS:-2}
@@ -27,6 +43,14 @@ declare -A max_len=(
     [receive_packet]=4000 [chunk_table]=4096 [legacy_version]=4000
     [name_decode]=64 [name_encode]=256)
 
+# Inputs each target runs in the fixed form: about half a minute each on a
+# two-core machine.
+declare -A fixed_runs=(
+    [template_text]=60000 [load_schema]=900000 [default_database]=35000
+    [flash_image]=20000 [chunk_walk]=250000 [text_import]=7000 [satcodex_import]=5000
+    [receive_packet]=6000 [chunk_table]=3500000 [legacy_version]=17000
+    [name_decode]=900000 [name_encode]=400000)
+
 if ! command -v clang++-14 >/dev/null || ! ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
     bash "$source_dir/scripts/deps.sh" clang-14 libclang-rt-14-dev || exit 1
 fi
@@ -39,13 +63,22 @@ nice -n 19 cmake --build "$build" -j"${jobs}" --target chanforge_fuzz || exit 1
 rm -rf "$build/seeds"
 "$build/bin/chanforge_fuzz_seeds" "$build/seeds" || exit 1
 
-# Runs one target; its log is kept beside the corpus.
+# Runs one target; its log is kept beside the corpus. The fixed form starts from
+# the seeds alone, in a corpus of its own, so that what the last exploration left
+# does not change the sequence.
 run_target() {
     local name=$1
-    local corpus="$build/corpus/$name" artifacts="$build/artifacts/$name/"
+    local corpus="$build/corpus/$name" artifacts="$build/artifacts/$name/" limits
+    if [ -z "$seconds" ]; then
+        corpus="$build/corpus-fixed/$name"
+        rm -rf "$corpus"
+        limits=(-seed=1 -runs="${fixed_runs[$name]}")
+    else
+        limits=(-max_total_time="$seconds")
+    fi
     mkdir -p "$corpus" "$artifacts"
-    nice -n 19 "$build/bin/fuzz_$name" "$corpus" "$build/seeds/$name" \
-        -max_total_time="$seconds" -max_len="${max_len[$name]}" -timeout=20 \
+    nice -n 19 "$build/bin/fuzz_$name" "$corpus" "$build/seeds/$name" "${limits[@]}" \
+        -max_len="${max_len[$name]}" -timeout=20 \
         -rss_limit_mb=2560 -print_final_stats=1 -artifact_prefix="$artifacts" \
         >"$build/logs/$name.log" 2>&1
 }
@@ -62,7 +95,7 @@ failed=0
 for name in "${targets[@]}"; do
     if wait "${pids[$name]}"; then status=ok; else status=FAILED; failed=1; fi
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$name.log" | grep -o '[0-9]*$')
-    echo "fuzz_$name: $status, ${runs:-?} executions in ${seconds}s (log $build/logs/$name.log)"
+    echo "fuzz_$name: $status, ${runs:-?} executions${seconds:+ in ${seconds}s} (log $build/logs/$name.log)"
     [ "$status" = ok ] || grep -m3 -E 'ERROR|invariant failed|runtime error' "$build/logs/$name.log"
 done
 exit $failed
