@@ -8,10 +8,12 @@
 #                                           with a random seed
 #   tests/fuzz/run.sh --fixed [TARGET...]   replays a fixed sequence per target
 #                                           (seed 1, the number of inputs below)
-# The fixed form is what CI runs: the same seed and count each time, so that a
-# check does not turn red by chance on a path no run here has taken; exploring
-# finds new faults, and each one found becomes a test. Exploring goes on from the
-# corpus the last run left in the build folder.
+# The fixed form is what CI runs: the same seed, start and count each time, so
+# that CI repeats much the same inputs rather than new ones on every run
+# (sanitizer addresses and timing still let two runs drift apart a little);
+# exploring finds new faults, and each one found becomes a test. Exploring goes
+# on from the corpus the last run left in the build folder. A failure prints its
+# input in base64, so that a finding can be reproduced from the log alone.
 # Environment: CHANFORGE_FUZZ_BUILD_DIR (default build-fuzz in the source tree), JOBS.
 set -uo pipefail
 
@@ -84,6 +86,8 @@ run_target() {
 }
 
 mkdir -p "$build/logs"
+stamp="$build/logs/.started"
+touch "$stamp"
 declare -A pids=()
 for name in "${targets[@]}"; do
     while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
@@ -96,6 +100,11 @@ for name in "${targets[@]}"; do
     if wait "${pids[$name]}"; then status=ok; else status=FAILED; failed=1; fi
     runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$build/logs/$name.log" | grep -o '[0-9]*$')
     echo "fuzz_$name: $status, ${runs:-?} executions${seconds:+ in ${seconds}s} (log $build/logs/$name.log)"
-    [ "$status" = ok ] || grep -m3 -E 'ERROR|invariant failed|runtime error' "$build/logs/$name.log"
+    [ "$status" = ok ] && continue
+    grep -m3 -E 'ERROR|invariant failed|runtime error' "$build/logs/$name.log"
+    find "$build/artifacts/$name" -type f -newer "$stamp" | while read -r input; do
+        echo "input $input ($(stat -c %s "$input") bytes), base64:"
+        head -c 65536 "$input" | base64 -w 100
+    done
 done
 exit $failed
