@@ -2,10 +2,10 @@
 
 #include "ArgParser.h"
 #include "ChannelDatabase.h"
-#include "ChannelListImport.h"
 #include "DatabaseFileIo.h"
 #include "NavigatorModel.h"
 #include "Profile.h"
+#include "ReadOptions.h"
 #include "SchemaOption.h"
 
 namespace cf {
@@ -17,7 +17,7 @@ std::string ConvertCommand::Summary() const {
 std::string ConvertCommand::Help() const {
     return std::string(
                "Usage: chanforge-cli convert IN OUT [--area user|default] [--audio-channel CHANNEL]\n"
-               "                             [--schema FILE]\n"
+               "                             [--pidless] [--schema FILE]\n"
                "\n"
                "Loads IN by its extension and saves the database to OUT by OUT's, as the\n"
                "editor's Open and Export do. Readable: \".udf\", \".ddf\", \".ddd\", \".abs\", and\n"
@@ -29,23 +29,19 @@ std::string ConvertCommand::Help() const {
                "\n"
                "Options:\n"
                "  --area AREA     the database of an \".abs\" IN or OUT: user or default\n"
-               "                  (default: default)\n"
-               "  --audio-channel CHANNEL\n"
-               "                  for an \".sdx\" IN: the audio channel of every program, left,\n"
-               "                  right, stereo or mono (default: left)\n") +
-           kSchemaOptionHelp + "  -h, --help      show this help\n";
+               "                  (default: default)\n") +
+           kReadListOptionsHelp + kSchemaOptionHelp + "  -h, --help      show this help\n";
 }
 
 int ConvertCommand::Run(const std::vector<std::string>& args, CommandContext& ctx) const {
     ArgSpec spec;
-    spec.valueOptions = {"--schema", "--area", "--audio-channel"};
+    spec.valueOptions = {"--schema"};
+    AddReadOptions(spec);
     spec.minPositionals = spec.maxPositionals = 2;
     ParsedArgs parsed;
     std::string error;
-    ImageArea area;
-    int audioChannel = 0;
-    if (!ParseArgs(args, spec, parsed, error) || !ParseImageArea(parsed.Value("--area"), area, error) ||
-        !ParseAudioChannel(parsed.Value("--audio-channel"), audioChannel, error))
+    OpenChoices choices;
+    if (!ParseArgs(args, spec, parsed, error) || !ParseReadOptions(parsed, choices, error))
         return Fail(ctx, error, kExitUsage);
     const std::string& in = parsed.positionals[0];
     const std::string& out = parsed.positionals[1];
@@ -55,10 +51,8 @@ int ConvertCommand::Run(const std::vector<std::string>& args, CommandContext& ct
     ChannelDatabase db(schema, ctx.prompter);
     MemoryProfile profile;
     NavigatorModel navigator(db);
-    const bool loaded = IsChannelList(in) ? ImportChannelList(db, navigator, profile, in, audioChannel)
-                                          : LoadDatabaseFile(db, profile, in, area);
-    if (!loaded) return Fail(ctx, "cannot load " + in);
-    if (!SaveDatabaseFile(db, profile, in, out, area)) return Fail(ctx, "cannot save " + out);
+    if (!OpenDatabaseFile(db, navigator, profile, in, choices)) return Fail(ctx, "cannot load " + in);
+    if (!SaveDatabaseFile(db, profile, in, out, choices.area)) return Fail(ctx, "cannot save " + out);
     return kExitOk;
 }
 

@@ -13,40 +13,6 @@ namespace cf {
 
 namespace {
 
-using LoadFn = bool (*)(ChannelDatabase&, const Profile&, const std::string&, ImageArea);
-
-bool LoadUdf(ChannelDatabase& db, const Profile& p, const std::string& path, ImageArea) {
-    return LoadUserFile(db, p, path);
-}
-bool LoadDdf(ChannelDatabase& db, const Profile&, const std::string& path, ImageArea) {
-    return LoadDefaultFile(db, path, false);
-}
-bool LoadDdd(ChannelDatabase& db, const Profile&, const std::string& path, ImageArea) {
-    return LoadDefaultFile(db, path, true);
-}
-bool LoadAbs(ChannelDatabase& db, const Profile&, const std::string& path, ImageArea area) {
-    return area == ImageArea::User ? LoadUserFromImage(db, path) : LoadDefaultFromImage(db, path);
-}
-
-// Readers by extension; the importers of other file kinds join this table.
-struct Loader {
-    const char* extension;
-    LoadFn load;
-};
-constexpr Loader kLoaders[] = {
-    {"udf", LoadUdf},
-    {"ddf", LoadDdf},
-    {"ddd", LoadDdd},
-    {"abs", LoadAbs},
-};
-
-LoadFn FindLoader(const std::string& path) {
-    const std::string ext = LowerExtension3(path);
-    for (const Loader& l : kLoaders)
-        if (ext == l.extension) return l.load;
-    return nullptr;
-}
-
 // Last four characters as given, as the editor's export messages show them.
 std::string Tail4(const std::string& path) {
     return path.size() >= 4 ? path.substr(path.size() - 4) : path;
@@ -96,19 +62,6 @@ bool ParseImageArea(const std::optional<std::string>& value, ImageArea& area, st
     }
     error = "--area takes user or default, not '" + *value + "'";
     return false;
-}
-
-bool CanLoadDatabaseFile(const std::string& path) { return FindLoader(path) != nullptr; }
-
-bool LoadDatabaseFile(ChannelDatabase& db, const Profile& profile, const std::string& path,
-                      ImageArea area) {
-    LoadFn load = FindLoader(path);
-    if (!load) {
-        db.Reset();
-        db.prompter().message(kMsgNotSupportOpen);
-        return false;
-    }
-    return load(db, profile, path, area);
 }
 
 bool SaveDatabaseFile(ChannelDatabase& db, const Profile& profile, const std::string& source,

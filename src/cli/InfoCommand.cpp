@@ -6,9 +6,10 @@
 #include "AllCodeImage.h"
 #include "ArgParser.h"
 #include "ChannelDatabase.h"
-#include "DatabaseFileIo.h"
 #include "FileUtil.h"
+#include "NavigatorModel.h"
 #include "Profile.h"
+#include "ReadOptions.h"
 #include "SchemaOption.h"
 
 namespace cf {
@@ -21,11 +22,16 @@ std::string Hex(uint32_t v) {
     return text;
 }
 
-const char* KindText(const std::string& ext) {
-    if (ext == "udf") return "user database (sector image)";
-    if (ext == "ddf") return "default database (compressed)";
-    if (ext == "ddd") return "default database (pure data)";
-    if (ext == "abs") return "\"All Code\" flash image";
+const char* KindText(FileKind kind) {
+    switch (kind) {
+        case FileKind::Udf: return "user database (sector image)";
+        case FileKind::Ddf: return "default database (compressed)";
+        case FileKind::Ddd: return "default database (pure data)";
+        case FileKind::Abs: return "\"All Code\" flash image";
+        case FileKind::Txt: return "text channel list (imported)";
+        case FileKind::Sdx: return "SatCodex channel list (imported)";
+        case FileKind::Unknown: break;
+    }
     return "unknown";
 }
 
@@ -88,12 +94,13 @@ void PrintDatabase(const ChannelDatabase& db, std::ostream& out) {
         out << "  further user-data items: " << db.UserData().bytes.size() << " bytes\n";
 }
 
-// Loads one database and prints it; false when the load failed (its message shown).
-bool ShowDatabase(ChannelDatabase& db, const std::string& path, ImageArea area,
+// Reads one database and prints it; false when the read failed (its message shown).
+bool ShowDatabase(ChannelDatabase& db, const std::string& path, const OpenChoices& choices,
                   const char* title, std::ostream& out) {
     MemoryProfile profile;
+    NavigatorModel navigator(db);
     out << title << ":\n";
-    if (!LoadDatabaseFile(db, profile, path, area)) {
+    if (!OpenDatabaseFile(db, navigator, profile, path, choices)) {
         out << "  unreadable\n";
         return false;
     }
@@ -102,7 +109,7 @@ bool ShowDatabase(ChannelDatabase& db, const std::string& path, ImageArea area,
 }
 
 bool ShowImage(ChannelDatabase& db, const std::string& path, const std::vector<uint8_t>& bytes,
-               std::ostream& out) {
+               OpenChoices choices, std::ostream& out) {
     ImageChunks walk;
     ParseImageChunks(bytes, walk);
     PrintChunks(walk, out);
@@ -111,9 +118,14 @@ bool ShowImage(ChannelDatabase& db, const std::string& path, const std::vector<u
     PrintArea("user database", areas.userOffset, areas.userSize, out);
     PrintArea("default database", areas.defaultOffset, areas.defaultSize, out);
     bool ok = true;
-    if (areas.userOffset) ok = ShowDatabase(db, path, ImageArea::User, "user database", out) && ok;
-    if (areas.defaultOffset)
-        ok = ShowDatabase(db, path, ImageArea::Default, "default database", out) && ok;
+    if (areas.userOffset) {
+        choices.area = DatabaseArea::User;
+        ok = ShowDatabase(db, path, choices, "user database", out) && ok;
+    }
+    if (areas.defaultOffset) {
+        choices.area = DatabaseArea::Default;
+        ok = ShowDatabase(db, path, choices, "default database", out) && ok;
+    }
     return ok;
 }
 
@@ -125,39 +137,43 @@ std::string InfoCommand::Summary() const {
 
 std::string InfoCommand::Help() const {
     return std::string(
-               "Usage: chanforge-cli info FILE [--schema FILE]\n"
+               "Usage: chanforge-cli info FILE [--audio-channel CHANNEL] [--pidless] [--schema FILE]\n"
                "\n"
-               "Shows the kind and size of FILE (\".udf\", \".ddf\", \".ddd\" or \".abs\", by its\n"
-               "extension). For an \".abs\" image: every chunk (offset, id, kind, length, next,\n"
-               "check and the CRC verdict) and the user and default database areas. For every\n"
-               "database: the numbers of satellites, transponders and programs and the\n"
-               "favourite-group names (a \".udf\" holds none; the command shows them empty).\n"
+               "Shows the kind and size of FILE (\".udf\", \".ddf\", \".ddd\", \".abs\", or a\n"
+               "channel list \".txt\" or \".sdx\" to import, by its extension). For an \".abs\"\n"
+               "image: every chunk (offset, id, kind, length, next, check and the CRC verdict)\n"
+               "and the user and default database areas. For every database: the numbers of\n"
+               "satellites, transponders and programs and the favourite-group names (a \".udf\"\n"
+               "holds none; the command shows them empty).\n"
                "\n"
                "Options:\n") +
-           kSchemaOptionHelp + "  -h, --help      show this help\n";
+           kReadListOptionsHelp + kSchemaOptionHelp + "  -h, --help      show this help\n";
 }
 
 int InfoCommand::Run(const std::vector<std::string>& args, CommandContext& ctx) const {
     ArgSpec spec;
     spec.valueOptions = {"--schema"};
+    AddReadOptions(spec, false);
     spec.minPositionals = spec.maxPositionals = 1;
     ParsedArgs parsed;
     std::string error;
-    if (!ParseArgs(args, spec, parsed, error)) return Fail(ctx, error, kExitUsage);
+    OpenChoices choices;
+    if (!ParseArgs(args, spec, parsed, error) || !ParseReadOptions(parsed, choices, error))
+        return Fail(ctx, error, kExitUsage);
     const std::string& path = parsed.positionals[0];
-    if (!CanLoadDatabaseFile(path)) return Fail(ctx, kMsgNotSupportOpen);
+    const FileKind kind = FileKindOf(path);
+    if (kind == FileKind::Unknown) return Fail(ctx, kMsgOpenUnsupported);
     NodeSchema schema;
     if (!LoadCommandSchema(parsed.Value("--schema"), ctx.location, ctx.prompter, schema, error))
         return Fail(ctx, error);
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes)) return Fail(ctx, "cannot read " + path);
 
-    const std::string ext = LowerExtension3(path);
-    ctx.out << "file: " << path << "\nkind: " << KindText(ext) << "\nsize: " << bytes.size()
+    ctx.out << "file: " << path << "\nkind: " << KindText(kind) << "\nsize: " << bytes.size()
             << " bytes\n";
     ChannelDatabase db(schema, ctx.prompter);
-    const bool ok = ext == "abs" ? ShowImage(db, path, bytes, ctx.out)
-                                 : ShowDatabase(db, path, ImageArea::Default, "database", ctx.out);
+    const bool ok = kind == FileKind::Abs ? ShowImage(db, path, bytes, choices, ctx.out)
+                                          : ShowDatabase(db, path, choices, "database", ctx.out);
     return ok ? kExitOk : Fail(ctx, path + " is not readable as a whole");
 }
 

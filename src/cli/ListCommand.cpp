@@ -5,8 +5,9 @@
 
 #include "ArgParser.h"
 #include "ChannelDatabase.h"
-#include "DatabaseFileIo.h"
+#include "NavigatorModel.h"
 #include "Profile.h"
+#include "ReadOptions.h"
 #include "SchemaOption.h"
 
 namespace cf {
@@ -150,38 +151,42 @@ std::string ListCommand::Summary() const {
 
 std::string ListCommand::Help() const {
     return std::string(
-               "Usage: chanforge-cli list FILE [--json] [--area user|default] [--schema FILE]\n"
+               "Usage: chanforge-cli list FILE [--json] [--area user|default]\n"
+               "                          [--audio-channel CHANNEL] [--pidless] [--schema FILE]\n"
                "\n"
-               "Loads FILE by its extension (\".udf\", \".ddf\", \".ddd\", \".abs\") and lists every\n"
-               "satellite, transponder and program, in database order, with every field of its\n"
-               "record layout, then the favourite-group names.\n"
+               "Opens FILE as the editor does (\".udf\", \".ddf\", \".ddd\", \".abs\", or a channel\n"
+               "list \".txt\" or \".sdx\" to import) and lists every satellite, transponder and\n"
+               "program, in database order, with every field of its record layout, then the\n"
+               "favourite-group names.\n"
                "\n"
                "Options:\n"
                "  --json          one JSON object: \"satellites\", \"transponders\" and \"programs\",\n"
                "                  each an array of {\"slot\": N, \"fields\": {NAME: VALUE}} (a Number\n"
                "                  as its decimal text, a String decoded, an Array as an array of its\n"
-               "                  element texts), and \"favorite_groups\", the group names\n"
-               "  --area AREA     for an \".abs\" image: user or default (default: default)\n") +
-           kSchemaOptionHelp + "  -h, --help      show this help\n";
+               "                  element texts), and \"favorite_groups\", the group names\n") +
+           kReadAreaOptionHelp + kReadListOptionsHelp + kSchemaOptionHelp + "  -h, --help      show this help\n";
 }
 
 int ListCommand::Run(const std::vector<std::string>& args, CommandContext& ctx) const {
     ArgSpec spec;
-    spec.valueOptions = {"--schema", "--area"};
+    spec.valueOptions = {"--schema"};
     spec.flags = {"--json"};
+    AddReadOptions(spec);
     spec.minPositionals = spec.maxPositionals = 1;
     ParsedArgs parsed;
     std::string error;
-    ImageArea area;
-    if (!ParseArgs(args, spec, parsed, error) || !ParseImageArea(parsed.Value("--area"), area, error))
+    OpenChoices choices;
+    if (!ParseArgs(args, spec, parsed, error) || !ParseReadOptions(parsed, choices, error))
         return Fail(ctx, error, kExitUsage);
     const std::string& path = parsed.positionals[0];
     NodeSchema schema;
     if (!LoadCommandSchema(parsed.Value("--schema"), ctx.location, ctx.prompter, schema, error))
         return Fail(ctx, error);
     ChannelDatabase db(schema, ctx.prompter);
+    NavigatorModel navigator(db);
     MemoryProfile profile;
-    if (!LoadDatabaseFile(db, profile, path, area)) return Fail(ctx, "cannot load " + path);
+    if (!OpenDatabaseFile(db, navigator, profile, path, choices))
+        return Fail(ctx, "cannot load " + path);
     if (parsed.Flag("--json"))
         WriteDatabaseJson(db, ctx.out);
     else

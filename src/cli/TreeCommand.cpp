@@ -4,9 +4,9 @@
 
 #include "ArgParser.h"
 #include "ChannelDatabase.h"
-#include "ChannelListImport.h"
 #include "NavigatorModel.h"
 #include "Profile.h"
+#include "ReadOptions.h"
 #include "SchemaOption.h"
 
 namespace cf {
@@ -49,33 +49,29 @@ std::string TreeCommand::Summary() const {
 std::string TreeCommand::Help() const {
     return std::string(
                "Usage: chanforge-cli tree FILE [--area user|default] [--audio-channel CHANNEL]\n"
-               "                          [--nodes] [--schema FILE]\n"
+               "                          [--pidless] [--nodes] [--schema FILE]\n"
                "\n"
                "Opens FILE as the editor does (\".udf\", \".ddf\", \".ddd\", \".abs\", or a channel list\n"
                "\".txt\" or \".sdx\" to import) and prints its navigator tree: \"All Services\" with\n"
                "\"Satellite Information\", the satellites and their transponders, then the\n"
                "favourite groups; one item per line, indented two blanks per level.\n"
                "\n"
-               "Options:\n"
-               "  --area AREA     for an \".abs\" image: user or default (default: default)\n"
-               "  --audio-channel CHANNEL\n"
-               "                  for an \".sdx\" list: the audio channel of every program,\n"
-               "                  left, right, stereo or mono (default: left)\n"
-               "  --nodes         show each item's node and how many programs it lists\n") +
+               "Options:\n") +
+           kReadAreaOptionHelp + kReadListOptionsHelp +
+           "  --nodes         show each item's node and how many programs it lists\n" +
            kSchemaOptionHelp + "  -h, --help      show this help\n";
 }
 
 int TreeCommand::Run(const std::vector<std::string>& args, CommandContext& ctx) const {
     ArgSpec spec;
-    spec.valueOptions = {"--schema", "--area", "--audio-channel"};
+    spec.valueOptions = {"--schema"};
     spec.flags = {"--nodes"};
+    AddReadOptions(spec);
     spec.minPositionals = spec.maxPositionals = 1;
     ParsedArgs parsed;
     std::string error;
-    ImageArea area;
-    int audioChannel = 0;
-    if (!ParseArgs(args, spec, parsed, error) || !ParseImageArea(parsed.Value("--area"), area, error) ||
-        !ParseAudioChannel(parsed.Value("--audio-channel"), audioChannel, error))
+    OpenChoices choices;
+    if (!ParseArgs(args, spec, parsed, error) || !ParseReadOptions(parsed, choices, error))
         return Fail(ctx, error, kExitUsage);
     const std::string& path = parsed.positionals[0];
     NodeSchema schema;
@@ -84,7 +80,7 @@ int TreeCommand::Run(const std::vector<std::string>& args, CommandContext& ctx) 
     ChannelDatabase db(schema, ctx.prompter);
     NavigatorModel navigator(db);
     MemoryProfile profile;
-    if (!OpenWithNavigator(db, navigator, profile, path, area, audioChannel))
+    if (!OpenDatabaseFile(db, navigator, profile, path, choices))
         return Fail(ctx, "cannot open " + path);
     WriteNavigatorTree(navigator, parsed.Flag("--nodes"), ctx.out);
     return kExitOk;

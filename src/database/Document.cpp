@@ -11,8 +11,6 @@
 #include "NavigatorModel.h"
 #include "Profile.h"
 #include "Prompter.h"
-#include "SatCodexImport.h"
-#include "TextFileImport.h"
 
 namespace cf {
 
@@ -47,18 +45,6 @@ std::string Format(std::string_view format, std::initializer_list<std::string_vi
 
 }  // namespace
 
-FileKind FileKindOf(std::string_view path) {
-    if (path.size() < 3) return FileKind::Unknown;
-    const std::string ext = Lower(Tail(path, 3));
-    if (ext == "udf") return FileKind::Udf;
-    if (ext == "ddf") return FileKind::Ddf;
-    if (ext == "ddd") return FileKind::Ddd;
-    if (ext == "abs") return FileKind::Abs;
-    if (ext == "txt") return FileKind::Txt;
-    if (ext == "sdx") return FileKind::Sdx;
-    return FileKind::Unknown;
-}
-
 Document::Document(ChannelDatabase& db, NavigatorModel& navigator, Profile& profile,
                    Prompter& prompter, DocumentHooks& hooks)
     : m_db(db), m_navigator(navigator), m_profile(profile), m_prompter(prompter), m_hooks(hooks) {}
@@ -76,56 +62,14 @@ bool Document::CanDownload() const {
 bool Document::OpenFile(const std::string& path, const OpenChoices& choices) {
     m_path = path;
     m_extension = std::string(Tail(path, 3));
-    const FileKind kind = FileKindOf(path);
-    if (kind == FileKind::Unknown) {
-        ForgetFile();
-        m_prompter.message(kMsgOpenUnsupported);
-        return false;
-    }
-    if (!LoadByKind(kind, path, choices)) {
+    const bool opened = OpenDatabaseFile(m_db, m_navigator, m_profile, path, choices);
+    m_hooks.TreeChanged();
+    if (!opened) {
         ForgetFile();
         return false;
     }
     m_hooks.SetTitle(std::string(kAppTitle) + " - " + path);
     m_modified = false;
-    return true;
-}
-
-bool Document::LoadByKind(FileKind kind, const std::string& path, const OpenChoices& choices) {
-    bool loaded = false;
-    switch (kind) {
-        case FileKind::Abs:
-            loaded = choices.area == DatabaseArea::User ? LoadUserFromImage(m_db, path)
-                                                        : LoadDefaultFromImage(m_db, path);
-            break;
-        case FileKind::Ddf:
-            loaded = LoadDefaultFile(m_db, path, false);
-            break;
-        case FileKind::Udf:
-            loaded = LoadUserFile(m_db, m_profile, path);
-            break;
-        case FileKind::Ddd:
-            loaded = LoadDefaultFile(m_db, path, true);
-            break;
-        case FileKind::Sdx:
-            // A file that could not be read is a failed open, not an empty
-            // database shown under the file's name.
-            loaded = SatCodexImport(m_db, m_navigator, m_profile, path, choices.audioChannel) != 0;
-            break;
-        case FileKind::Txt:
-            loaded = ImportTextFile(m_db, m_navigator, m_profile, path);
-            break;
-        case FileKind::Unknown:
-            break;
-    }
-    if (!loaded) {
-        // The imports fill the tree as they go; a failed load shows none of it.
-        m_navigator.ClearNavigatorTree();
-        m_hooks.TreeChanged();
-        return false;
-    }
-    if (kind != FileKind::Sdx && kind != FileKind::Txt) m_navigator.BuildNavigatorTree();
-    m_hooks.TreeChanged();
     return true;
 }
 

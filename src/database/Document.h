@@ -3,28 +3,14 @@
 #include <string>
 #include <string_view>
 
+#include "OpenDatabaseFile.h"
+
 namespace cf {
 
 class ChannelDatabase;
 class NavigatorModel;
 class Profile;
 class Prompter;
-
-// The file kinds the editor opens, chosen by the last three characters of a
-// path without regard to case.
-enum class FileKind { Unknown, Udf, Ddf, Ddd, Abs, Txt, Sdx };
-FileKind FileKindOf(std::string_view path);
-
-// Which database area of an "All Code" image a load or save addresses.
-enum class DatabaseArea { Default, User };
-
-// What the user chose before an open: the area of an ".abs" image and the
-// audio channel written into the programs of an ".sdx" import (0 Left,
-// 1 Right, 2 Stereo, 3 Mono).
-struct OpenChoices {
-    DatabaseArea area = DatabaseArea::Default;
-    int audioChannel = 0;
-};
 
 // What the file commands need from the window around them.
 class DocumentHooks {
@@ -41,7 +27,6 @@ public:
 
 inline constexpr const char* kAppTitle = "ChanForge";
 inline constexpr const char* kUntitledTitle = "Untitled - ChanForge";
-inline constexpr const char* kMsgOpenUnsupported = "not support open the file that you input.";
 inline constexpr const char* kMsgSaveAsUnsupported = "Not Support Save as \"%s\" File";
 inline constexpr const char* kMsgSaveKindAsUnsupported = "Not Support Save \"%s\" As \"%s\" File";
 inline constexpr const char* kAskSaveModified =
@@ -98,7 +83,6 @@ public:
     bool CloseCurrentFile();
 
 private:
-    bool LoadByKind(FileKind kind, const std::string& path, const OpenChoices& choices);
     bool SaveByKind(FileKind kind, const std::string& path);
     bool CopyImage(const std::string& source, const std::string& target);
     void ForgetFile();

@@ -94,8 +94,12 @@ private:
 
 class SdxImporter {
 public:
-    SdxImporter(ChannelDatabase& db, NavigatorModel& navigator, int audioChannel)
-        : m_db(db), m_nav(navigator), m_fields(db), m_audioChannel(std::to_string(audioChannel)) {}
+    SdxImporter(ChannelDatabase& db, NavigatorModel& navigator, int audioChannel, bool withoutPids)
+        : m_db(db),
+          m_nav(navigator),
+          m_fields(db),
+          m_audioChannel(std::to_string(audioChannel)),
+          m_withoutPids(withoutPids) {}
 
     // Reads whole records until the file ends; false when a full database stopped it.
     bool ReadRecords(ByteReader& reader);
@@ -122,6 +126,7 @@ private:
     NavigatorModel& m_nav;
     FieldIndexCache m_fields;
     std::string m_audioChannel;
+    bool m_withoutPids;
     uint32_t m_satSerial = 1;
     // Next tp_id of each satellite item and next prog_id of each TP item: a
     // satellite or TP that the file comes back to after another one continues
@@ -234,7 +239,7 @@ NavItem* SdxImporter::TpStep(NavItem& satItem, const SdxRecord& record) {
 
 void SdxImporter::ProgramStep(NavItem& tpItem, const SdxRecord& record) {
     const bool tv = record.IsTv();
-    if ((tv ? record.Number(kVideoPid) : record.Number(kAudioPid)) == 0) return;
+    if (!m_withoutPids && (tv ? record.Number(kVideoPid) : record.Number(kAudioPid)) == 0) return;
     const NavNode* tp = tpItem.node();
     if (!tp) return;
     std::optional<NewNodeResult> created = m_db.NewNode(kProgNode);
@@ -278,7 +283,7 @@ bool SdxImporter::ReadRecords(ByteReader& reader) {
 }  // namespace
 
 int SatCodexImport(ChannelDatabase& db, NavigatorModel& navigator, const Profile& profile,
-                   const std::string& path, int audioChannel) {
+                   const std::string& path, int audioChannel, bool withoutPids) {
     if (path.empty()) return 0;
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes)) {
@@ -291,7 +296,7 @@ int SatCodexImport(ChannelDatabase& db, NavigatorModel& navigator, const Profile
     navigator.InsertRootItems();
     db.SetDatabaseFull(false);
     ByteReader reader(bytes);
-    SdxImporter importer(db, navigator, audioChannel);
+    SdxImporter importer(db, navigator, audioChannel, withoutPids);
     if (!importer.ReadRecords(reader)) db.prompter().message(kSdxDatabaseFullMessage);
     db.CreateDefaultFavoriteGroups(profile);
     navigator.InsertFavoriteGroupItems();

@@ -119,6 +119,61 @@ TEST_F(ImportCommandsTest, BundledSamplesOpenWithTheSameSatellitesAndTransponder
     EXPECT_EQ(SatellitePart(out.str()), SatellitePart(sdx));
 }
 
+// Every command that reads a database opens what the editor opens, with the
+// same options: the channel lists as well as the database files.
+TEST_F(ImportCommandsTest, EveryReadingCommandReadsTheChannelLists) {
+    test::SdxRecordBuilder r;
+    r.Satellite("Astra 1 (19.2E)").Orbit("0192").Frequency("011700").Polarisation("0").SymbolRate("27500");
+    const std::string sdx = Write("list.sdx", r.TvProgram("One").bytes());
+    const std::string txt = TextList();
+    const std::vector<std::vector<std::string>> commands = {
+        {"list"}, {"list", "--json"}, {"info"}, {"tree"}, {"convert", "@", dir.File("out.udf")}};
+    for (const std::string& list : {sdx, txt}) {
+        for (std::vector<std::string> command : commands) {
+            for (std::string& arg : command)
+                if (arg == "@") arg = list;
+            if (command.size() < 3) command.insert(command.begin() + 1, list);
+            command.insert(command.end(), {"--audio-channel", "right", "--pidless"});
+            EXPECT_EQ(Run(command), kExitOk) << command[0] << " " << list << ": " << err.str();
+            EXPECT_EQ(err.str(), "") << command[0] << " " << list;
+        }
+    }
+    ASSERT_EQ(Run({"info", sdx}), kExitOk);
+    EXPECT_NE(out.str().find("kind: SatCodex channel list (imported)\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("  programs: 1\n"), std::string::npos) << out.str();
+    ASSERT_EQ(Run({"info", txt}), kExitOk);
+    EXPECT_NE(out.str().find("kind: text channel list (imported)\n"), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("  satellites: 2\n  transponders: 3\n  programs: 3\n"), std::string::npos)
+        << out.str();
+    ASSERT_EQ(Run({"list", sdx, "--audio-channel", "mono"}), kExitOk);
+    EXPECT_NE(out.str().find("audio_channel=3"), std::string::npos) << out.str();
+    EXPECT_EQ(Run({"info", sdx, "--area", "user"}), kExitUsage) << "info shows every area itself";
+    EXPECT_EQ(Run({"list", dir.File("list.doc")}), kExitFailure);
+    EXPECT_NE(err.str().find("not support open the file that you input."), std::string::npos);
+}
+
+TEST_F(ImportCommandsTest, PidlessImportsServicesWhosePidsTheListDoesNotKnow) {
+    test::SdxRecordBuilder r;
+    r.Satellite("Astra 1 (19.2E)").Orbit("0192").Frequency("011700").Polarisation("0").SymbolRate("27500");
+    test::SdxRecordBuilder radio = r;
+    radio.Tv(false).Name("Bayern 3").AudioPid("____").ServiceId("28400");
+    const std::string sdx =
+        Write("list.sdx", r.TvProgram("Das Erste", "____").ServiceId("28106").bytes() + radio.bytes());
+    for (const char* command : {"list", "info"}) {
+        ASSERT_EQ(Run({command, sdx}), kExitOk) << err.str();
+        EXPECT_EQ(out.str().find("Das Erste"), std::string::npos) << command << ": skipped by default";
+        EXPECT_EQ(out.str().find("programs: 2"), std::string::npos) << command;
+        ASSERT_EQ(Run({command, sdx, "--pidless"}), kExitOk) << err.str();
+    }
+    EXPECT_NE(out.str().find("  programs: 2\n"), std::string::npos) << out.str();
+    ASSERT_EQ(Run({"list", sdx, "--pidless"}), kExitOk) << err.str();
+    const std::string text = out.str();
+    for (const char* expected : {"Service Name=\"Das Erste\"", "Service Name=\"Bayern 3\"",
+                                 "Service ID=28106", "Service ID=28400", "Video Pid=0",
+                                 "Audio Pid1=0", "tp_id=1"})
+        EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+}
+
 TEST_F(ImportCommandsTest, UnreadableListsFailWithTheEditorsMessages) {
     EXPECT_EQ(Run({"tree", dir.File("absent.sdx")}), kExitFailure);
     EXPECT_NE(err.str().find("Open Sdx file fail!"), std::string::npos) << err.str();
