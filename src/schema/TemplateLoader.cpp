@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "FileUtil.h"
 #include "Prompter.h"
@@ -44,11 +45,22 @@ bool MakeDirs(const std::string& dir) {
 
 }  // namespace
 
-std::vector<std::string> ScriptLocation::Candidates() const {
+ScriptLocation ScriptLocation::ForExecutable(const std::string& exeDir,
+                                             const std::string& configDir) {
+    return ScriptLocation{exeDir, configDir, InstalledDataDir(exeDir)};
+}
+
+std::vector<std::string> ScriptLocation::WritableCandidates() const {
     std::vector<std::string> out;
     if (!exeDir.empty()) out.push_back(JoinPath(exeDir, kScriptFileName));
     if (!configDir.empty())
         out.push_back(JoinPath(JoinPath(configDir, kConfigSubdir), kScriptFileName));
+    return out;
+}
+
+std::vector<std::string> ScriptLocation::Candidates() const {
+    std::vector<std::string> out = WritableCandidates();
+    if (!dataDir.empty()) out.push_back(JoinPath(dataDir, kScriptFileName));
     return out;
 }
 
@@ -73,6 +85,17 @@ std::string DefaultConfigDir() {
     const char* home = std::getenv("HOME");
     if (home && *home) return JoinPath(home, ".config");
     return {};
+}
+
+std::string InstalledDataDir(const std::string& exeDir) {
+    if (exeDir.empty()) return {};
+    // The build system passes the data folder relative to the bin folder
+    // ("../share/chanforge" for the usual layout).
+    const std::filesystem::path dir =
+        std::filesystem::path(exeDir) / CHANFORGE_DATA_DIR_FROM_BIN_DIR;
+    std::string normal = dir.lexically_normal().string();
+    if (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    return normal;
 }
 
 std::string ExecutableDir() {
@@ -102,8 +125,8 @@ bool TemplateLoader::LoadTemplateAtStartup() {
     if (m_prompter.ask("Load Template ?", Buttons::YesNo) == Answer::Yes)
         return BrowseForTemplate(true);
     // Every script file that is there could not be read: remove them, so the
-    // next start does not meet them again.
-    for (const std::string& candidate : m_location.Candidates())
+    // next start does not meet them again. The installed one is not ours to remove.
+    for (const std::string& candidate : m_location.WritableCandidates())
         if (FileExists(candidate)) std::remove(candidate.c_str());
     return false;
 }

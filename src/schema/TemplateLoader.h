@@ -16,13 +16,22 @@ constexpr const char* kParseInputFileName = "parse.input";
 constexpr const char* kTemplateFilter = "Template File(*.h)";
 
 // Where the compiled schema lives: beside the executable, or, when that folder
-// is not writable, in the user's config folder under "ChanForge".
+// is not writable, in the user's config folder under "ChanForge". An installed
+// copy also finds the bundled one in its data folder, read only.
 struct ScriptLocation {
     std::string exeDir;     // folder of the running executable; "" when unknown
     std::string configDir;  // the user's config base ($XDG_CONFIG_HOME or ~/.config)
+    std::string dataDir = {};  // the installed data folder (share/chanforge); "" when none
 
-    // The places a script file is looked for, in order (empty dirs left out).
+    // The location of a running program: its own folder, the user's config
+    // folder and the data folder installed beside its bin folder.
+    static ScriptLocation ForExecutable(const std::string& exeDir, const std::string& configDir);
+
+    // The places a script file is looked for, in order (empty dirs left out):
+    // beside the executable, the config folder's one, the data folder's one.
     std::vector<std::string> Candidates() const;
+    // The candidates that ChanForge writes itself (the data folder's is left out).
+    std::vector<std::string> WritableCandidates() const;
     // The first candidate that can be opened for reading, else the first
     // candidate; "" when neither folder is known.
     std::string PathForReading() const;
@@ -35,6 +44,10 @@ struct ScriptLocation {
 std::string DefaultConfigDir();
 // Folder of the running executable (from /proc/self/exe); "" when unknown.
 std::string ExecutableDir();
+// The data folder of an installed copy whose executables lie in exeDir: the
+// install's share/chanforge reached relatively, so a moved install still finds
+// it. "" when exeDir is "".
+std::string InstalledDataDir(const std::string& exeDir);
 
 // What the front end is asked to show when a template header is chosen.
 struct FileChoiceRequest {

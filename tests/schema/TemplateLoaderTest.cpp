@@ -44,7 +44,7 @@ protected:
         schema = NodeSchema{};
         prompter = RecordingPrompter{};
         for (Answer a : answers) prompter.queueAnswer(a);
-        TemplateLoader loader(schema, prompter, ScriptLocation{exeDir, configDir});
+        TemplateLoader loader(schema, prompter, ScriptLocation::ForExecutable(exeDir, configDir));
         chooserCalls = 0;
         readyCalls = 0;
         loader.SetFileChooser([this, choice](const FileChoiceRequest& r) {
@@ -58,6 +58,8 @@ protected:
         return loader.LoadTemplateAtStartup();
     }
     std::string Script() const { return exeDir + "/script.ini"; }
+    // The bundled script of an install whose programs lie in exeDir.
+    std::string InstalledScript() const { return root + "/share/chanforge/script.ini"; }
 
     test::TempDir tmp;
     std::string root, exeDir, configDir, header;
@@ -172,6 +174,39 @@ TEST_F(TemplateLoaderTest, ScriptBesideTheExecutableWinsOverTheConfigOne) {
     EXPECT_EQ(loc.PathForReading(), exeDir + "/script.ini");  // neither exists: the first
     EXPECT_EQ(loc.PathForWriting(), exeDir + "/script.ini");
     EXPECT_EQ(ScriptLocation{}.PathForReading(), "");
+}
+
+TEST_F(TemplateLoaderTest, InstalledScriptIsReadAfterTheUsersOnes) {
+    const ScriptLocation loc = ScriptLocation::ForExecutable(exeDir + "/", configDir);
+    EXPECT_EQ(loc.dataDir, root + "/share/chanforge");
+    EXPECT_EQ(loc.Candidates(),
+              (std::vector<std::string>{exeDir + "/script.ini", configDir + "/ChanForge/script.ini",
+                                        InstalledScript()}));
+    EXPECT_EQ(ScriptLocation::ForExecutable("", configDir).dataDir, "");
+
+    // A schema held only by the install is loaded without a question.
+    NodeSchema parsed;
+    ASSERT_TRUE(test::ParseText(parsed, kGoodHeader));
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(parsed.SaveSchemaBytes(bytes));
+    ASSERT_EQ(::mkdir((root + "/share").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((root + "/share/chanforge").c_str(), 0755), 0);
+    ASSERT_TRUE(WriteFileAtomically(InstalledScript(), bytes));
+    EXPECT_TRUE(Start({}, std::nullopt));
+    EXPECT_TRUE(prompter.shown().empty());
+    EXPECT_TRUE(schema.HasKind(kProgNode));
+    // Templates the user chose later are stored in the user's places, never over it.
+    EXPECT_EQ(loc.PathForWriting(), Script());
+}
+
+TEST_F(TemplateLoaderTest, NoLeavesTheInstalledScriptInPlace) {
+    ASSERT_EQ(::mkdir((root + "/share").c_str(), 0755), 0);
+    ASSERT_EQ(::mkdir((root + "/share/chanforge").c_str(), 0755), 0);
+    MakeUnopenableFile(InstalledScript());
+    MakeUnopenableFile(Script());
+    EXPECT_FALSE(Start({Answer::No}, std::nullopt));
+    EXPECT_FALSE(FileExists(Script()));
+    EXPECT_TRUE(FileExists(InstalledScript()));
 }
 
 TEST_F(TemplateLoaderTest, EmptyScriptPathIsReported) {
