@@ -19,7 +19,6 @@ int main(int argc, char** argv) {
     SettingsProfile profile;
     CMainFrame frame(prompter, profile);
     prompter.SetParent(&frame);
-    frame.resize(1180, 760);
     frame.show();
     frame.LoadTemplateAtStartup();
 

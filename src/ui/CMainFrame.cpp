@@ -24,7 +24,9 @@
 #include "ProgramListSeam.h"
 #include "Prompter.h"
 #include "TemplateLoader.h"
+#include "RecentFilesMenu.h"
 #include "TransferMenu.h"
+#include "WindowPlacement.h"
 
 namespace {
 
@@ -32,6 +34,9 @@ CMainFrame* g_instance = nullptr;
 
 constexpr int kFavoriteGroupSlots = 32;
 constexpr int kNavigatorWidth = 200;
+// The first start's window size; later starts restore the last one.
+constexpr int kInitialWidth = 1180;
+constexpr int kInitialHeight = 760;
 
 const char* const kOpenFilter =
     "User DataBase File(*.udf)|Default DataBase File(*.ddf)|Open Bin File(*.abs)|"
@@ -74,8 +79,8 @@ CMainFrame::CMainFrame(cf::Prompter& prompter, cf::Profile& profile, FrameDialog
         std::make_unique<cf::Document>(*m_database, *m_navigatorModel, profile, prompter, *m_hooks);
     m_templateLoader = std::make_unique<cf::TemplateLoader>(
         *m_schema, prompter,
-        cf::ScriptLocation{QCoreApplication::applicationDirPath().toStdString(),
-                           cf::DefaultConfigDir()});
+        cf::ScriptLocation::ForExecutable(QCoreApplication::applicationDirPath().toStdString(),
+                                          cf::DefaultConfigDir()));
     ConnectTemplateLoader();
     g_instance = this;
     setObjectName(QStringLiteral("mainFrame"));
@@ -87,6 +92,8 @@ CMainFrame::CMainFrame(cf::Prompter& prompter, cf::Profile& profile, FrameDialog
     SeedFavoriteGroupNames();
     CreatePanes();
     UpdateCommandStates();
+    resize(kInitialWidth, kInitialHeight);
+    WindowPlacement::Restore(*this, *m_splitter, m_profile);
 }
 
 CMainFrame::~CMainFrame() {
@@ -215,6 +222,7 @@ void CMainFrame::CreateKeyActions() {
 void CMainFrame::CreateMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File(&F)"));
     file->addAction(m_actions[cmd::kFileOpen]);
+    file->addMenu(RecentFilesMenu::Of(*this).Menu());
     file->addSeparator();
     file->addAction(m_actions[cmd::kFileSave]);
     file->addAction(m_actions[cmd::kFileExport]);
@@ -395,6 +403,7 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
         event->ignore();
         return;
     }
+    WindowPlacement::Save(*this, *m_splitter, m_profile);
     event->accept();
 }
 

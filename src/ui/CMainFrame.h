@@ -45,6 +45,9 @@ constexpr int kViewToolBar = 59392;
 constexpr int kViewStatusBar = 59393;
 constexpr int kAppAbout = 57664;
 constexpr int kNextPane = 57680;
+// "Recent Files" and its entries (the first one's id, then one more per entry).
+constexpr int kFileRecentFiles = 32800;
+constexpr int kFileRecentFirst = 57616;
 constexpr int kPrevPane = 57681;
 }  // namespace cmd
 

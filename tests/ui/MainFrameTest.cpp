@@ -80,11 +80,13 @@ void MainFrameTest::menusHoldTheirItemsIdsAndSeparators() {
                                   QStringLiteral("&Setting"), QStringLiteral("View(&V)"),
                                   QStringLiteral("Help(&H)")}));
     QCOMPARE(MenuTexts(menus[0]->menu()),
-             (QStringList{QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("-"),
+             (QStringList{QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("Recent Files"),
+                          QStringLiteral("-"),
                           QStringLiteral("&Save\tCtrl+S"), QStringLiteral("&Export..."),
                           QStringLiteral("-"), QStringLiteral("&Close"), QStringLiteral("-"),
                           QStringLiteral("E&xit")}));
-    QCOMPARE(MenuIds(menus[0]->menu()), (QList<int>{57601, 32791, 32792, 32771, 57665}));
+    QCOMPARE(MenuIds(menus[0]->menu()),
+             (QList<int>{57601, 32800, 32791, 32792, 32771, 57665}));
     QCOMPARE(MenuTexts(menus[1]->menu()),
              (QStringList{QStringLiteral("&UpLoad  (STB --> PC)"),
                           QStringLiteral("&DownLoad  (PC --> STB)"), QStringLiteral("-"),
