@@ -1,0 +1,457 @@
+#include "CsvExchange.h"
+
+#include <algorithm>
+#include <charconv>
+#include <map>
+#include <optional>
+#include <tuple>
+#include <unordered_map>
+
+#include "ByteIo.h"
+#include "ChannelDatabase.h"
+#include "FieldAccess.h"
+#include "ImportText.h"
+#include "ListSummary.h"
+#include "NameCodec.h"
+#include "ProgramCatalog.h"
+
+namespace cf {
+
+namespace {
+
+// One column of the exported list: a field of the program or of its satellite or TP.
+struct Column {
+    std::string name;
+    int kind = kProgNode;
+    FieldRef field;        // absent when the template lacks it: the cells stay empty
+    FieldRef lengthField;  // a name's length field (the Number declared just before it)
+    int countedName = -1;  // a length field: the column of the name it counts
+};
+
+FieldRef LengthFieldOf(const ChannelDatabase& db, int kind, const FieldRef& name) {
+    const FieldList* list = db.Schema().GetFieldList(kind, true);
+    if (!name || name.field->kind != FieldKind::String || name.index == 0 || !list) return {};
+    const NodeField& before = (*list)[size_t(name.index - 1)];
+    if (before.kind != FieldKind::Number) return {};
+    return FieldRef{name.index - 1, &before};
+}
+
+std::vector<Column> ListColumns(const ChannelDatabase& db) {
+    std::vector<Column> columns;
+    auto add = [&](std::string header, int kind, const char* fieldName) {
+        Column c;
+        c.name = std::move(header);
+        c.kind = kind;
+        c.field = FindDeclaredField(db, kind, fieldName);
+        c.lengthField = LengthFieldOf(db, kind, c.field);
+        columns.push_back(std::move(c));
+    };
+    add("satellite", kSatNode, "satname");
+    for (const char* name : {"sat_orbit"}) add(name, kSatNode, name);
+    for (const char* name : {"frq", "pol", "sym"}) add(name, kTpNode, name);
+    const size_t first = columns.size();
+    if (const FieldList* list = db.Schema().GetFieldList(kProgNode, true)) {
+        for (size_t i = 0; i < list->size(); ++i) {
+            Column c;
+            c.name = (*list)[i].name;
+            c.field = FieldRef{int(i), &(*list)[i]};
+            c.lengthField = LengthFieldOf(db, kProgNode, c.field);
+            columns.push_back(std::move(c));
+        }
+    }
+    for (size_t i = first; i < columns.size(); ++i)
+        if (columns[i].lengthField)
+            columns[first + size_t(columns[i].lengthField.index)].countedName = int(i);
+    return columns;
+}
+
+// Where an array's elements lie in a node; false for widths the accessors do not read.
+struct ArrayLayout {
+    size_t start = 0, count = 0, bytes = 0;
+};
+bool LayoutOf(const ChannelDatabase& db, int kind, const NodeField& f, ArrayLayout& layout) {
+    if (f.width != 8 && f.width != 16 && f.width != 32) return false;
+    if (!FieldFits(f, db.NodeSize(kind))) return false;
+    layout = {4 * size_t(f.wordIndex) + f.bitOffset / 8, f.totalBits / f.width, f.width / 8};
+    return true;
+}
+
+uint32_t ReadElement(const uint8_t* p, size_t bytes) {
+    uint32_t v = 0;
+    for (size_t i = 0; i < bytes; ++i) v |= uint32_t(p[i]) << (8 * i);
+    return v;
+}
+
+std::vector<uint32_t> ReadElements(const ChannelDatabase& db, int kind, int slot, const NodeField& f) {
+    ArrayLayout layout;
+    const uint8_t* node = db.NodeAddress(kind, slot);
+    std::vector<uint32_t> values;
+    if (!node || !LayoutOf(db, kind, f, layout)) return values;
+    for (size_t i = 0; i < layout.count; ++i)
+        values.push_back(ReadElement(node + layout.start + i * layout.bytes, layout.bytes));
+    return values;
+}
+
+std::string CellText(const ChannelDatabase& db, const Column& c, int slot) {
+    if (!c.field || slot < 0) return {};
+    switch (c.field->kind) {
+        case FieldKind::Number: {
+            const std::optional<uint32_t> v = ReadNumber(db, c.kind, slot, c.field);
+            return v ? std::to_string(*v) : std::string();
+        }
+        case FieldKind::String: return ReadName(db, c.kind, slot, c.field);
+        case FieldKind::Array: {
+            std::string text;
+            for (uint32_t v : ReadElements(db, c.kind, slot, *c.field.field)) {
+                if (!text.empty()) text.push_back(' ');
+                text += std::to_string(v);
+            }
+            return text;
+        }
+    }
+    return {};
+}
+
+// The node a column's cell of program p describes.
+int NodeSlotOf(const Column& c, const ProgramEntry& p) {
+    return c.kind == kSatNode ? p.satSlot : c.kind == kTpNode ? p.tpSlot : p.slot;
+}
+
+uint64_t MaxOfWidth(uint32_t width) { return width >= 32 ? 0xFFFFFFFFull : (1ull << width) - 1; }
+
+std::optional<uint32_t> ParseDecimal(std::string_view text, uint64_t max) {
+    if (text.empty() || text.size() > 10) return std::nullopt;
+    uint64_t value = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value > max) return std::nullopt;
+    return uint32_t(value);
+}
+
+// A change that ApplyCsv writes once every row has passed its checks.
+struct PlannedWrite {
+    int kind = kProgNode;
+    int slot = -1;
+    size_t column = 0;
+    std::string text;                 // Numbers canonical, names as given
+    std::vector<uint32_t> elements;   // arrays
+};
+
+struct ProgramKey {
+    uint32_t sat, tp, prog;
+    bool operator==(const ProgramKey&) const = default;
+};
+struct ProgramKeyHash {
+    size_t operator()(const ProgramKey& k) const {
+        return std::hash<uint64_t>()((uint64_t(k.sat) << 32 | k.tp) * 0x9E3779B97F4A7C15ull ^ k.prog);
+    }
+};
+
+class CsvApplier {
+public:
+    CsvApplier(ChannelDatabase& db, const CsvApplyOptions& options)
+        : m_db(db), m_options(options), m_catalog(db), m_columns(ListColumns(db)) {}
+
+    CsvApplyResult Run(std::string_view csv);
+
+private:
+    bool Fail(size_t line, size_t column, std::string message) {
+        m_result.error = {line, column, std::move(message)};
+        return false;
+    }
+    bool ReadHeader(const CsvRow& header);
+    bool ReadRow(const CsvRow& row);
+    bool FindProgram(const CsvRow& row, size_t& program);
+    bool CheckCell(const CsvRow& row, size_t cell, const ProgramEntry& p);
+    bool CheckNumber(const CsvRow& row, size_t cell, const Column& c, int slot, PlannedWrite& w,
+                     bool& differs);
+    bool CheckName(const CsvRow& row, size_t cell, const Column& c, int slot, PlannedWrite& w,
+                   bool& differs);
+    bool CheckArray(const CsvRow& row, size_t cell, const Column& c, int slot, PlannedWrite& w,
+                    bool& differs);
+    bool NameCellDiffers(const CsvRow& row, const Column& lengthColumn, const ProgramEntry& p) const;
+    bool Plan(const CsvRow& row, size_t cell, PlannedWrite write);
+    void Write(const PlannedWrite& w);
+    void Reorder();
+
+    ChannelDatabase& m_db;
+    CsvApplyOptions m_options;
+    ProgramCatalog m_catalog;
+    std::vector<Column> m_columns;
+    std::vector<size_t> m_columnOfCell;  // header cell -> column
+    std::vector<int> m_cellOfColumn;     // column -> header cell, -1 when absent
+    size_t m_keyCells[3] = {0, 0, 0};
+    std::unordered_map<ProgramKey, size_t, ProgramKeyHash> m_programByKey;
+    std::vector<size_t> m_rowLineOfProgram;  // 0: no row yet
+    std::vector<size_t> m_order;             // programs in row order
+    std::vector<PlannedWrite> m_writes;
+    // Satellite and TP values already changed by a row: (kind, slot, column) -> write index.
+    std::map<std::tuple<int, int, size_t>, std::pair<size_t, size_t>> m_shared;
+    CsvApplyResult m_result;
+};
+
+bool CsvApplier::ReadHeader(const CsvRow& header) {
+    std::unordered_map<std::string, size_t> byName;
+    for (size_t i = 0; i < m_columns.size(); ++i) byName.try_emplace(m_columns[i].name, i);
+    m_cellOfColumn.assign(m_columns.size(), -1);
+    for (size_t cell = 0; cell < header.cells.size(); ++cell) {
+        const std::string& name = header.cells[cell];
+        auto it = byName.find(name);
+        if (it == byName.end())
+            return Fail(header.line, cell + 1, "unknown column \"" + name + "\"");
+        if (m_cellOfColumn[it->second] >= 0)
+            return Fail(header.line, cell + 1, "column \"" + name + "\" appears twice");
+        m_cellOfColumn[it->second] = int(cell);
+        m_columnOfCell.push_back(it->second);
+    }
+    const char* keys[3] = {"sat_id", "tp_id", "prog_id"};
+    for (size_t k = 0; k < 3; ++k) {
+        auto it = byName.find(keys[k]);
+        if (it == byName.end() || m_cellOfColumn[it->second] < 0)
+            return Fail(header.line, 0, std::string("the key column \"") + keys[k] + "\" is missing");
+        m_keyCells[k] = size_t(m_cellOfColumn[it->second]);
+    }
+    return true;
+}
+
+bool CsvApplier::FindProgram(const CsvRow& row, size_t& program) {
+    uint32_t ids[3];
+    for (size_t k = 0; k < 3; ++k) {
+        const size_t cell = m_keyCells[k];
+        const std::optional<uint32_t> id = ParseDecimal(row.cells[cell], 0xFFFFFFFFull);
+        if (!id)
+            return Fail(row.line, cell + 1, "\"" + row.cells[cell] + "\" is not a number");
+        ids[k] = *id;
+    }
+    auto it = m_programByKey.find({ids[0], ids[1], ids[2]});
+    const size_t progCell = m_keyCells[2] + 1;
+    if (it == m_programByKey.end())
+        return Fail(row.line, progCell,
+                    "no program has sat_id " + std::to_string(ids[0]) + ", tp_id " +
+                        std::to_string(ids[1]) + ", prog_id " + std::to_string(ids[2]));
+    program = it->second;
+    if (m_rowLineOfProgram[program])
+        return Fail(row.line, progCell,
+                    "the program of line " + std::to_string(m_rowLineOfProgram[program]) +
+                        " is given again");
+    m_rowLineOfProgram[program] = row.line;
+    return true;
+}
+
+bool CsvApplier::CheckNumber(const CsvRow& row, size_t cell, const Column& c, int slot,
+                             PlannedWrite& w, bool& differs) {
+    const std::string& text = row.cells[cell];
+    const std::optional<uint32_t> value = ParseDecimal(text, MaxOfWidth(c.field->width));
+    if (!value)
+        return Fail(row.line, cell + 1,
+                    "\"" + text + "\" is not a number of " + std::to_string(std::min(c.field->width, 32u)) +
+                        " bits for \"" + c.name + "\"");
+    differs = ReadNumber(m_db, c.kind, slot, c.field) != value;
+    w.text = std::to_string(*value);
+    return true;
+}
+
+bool CsvApplier::CheckName(const CsvRow& row, size_t cell, const Column& c, int slot,
+                           PlannedWrite& w, bool& differs) {
+    const std::string& text = row.cells[cell];
+    differs = ReadName(m_db, c.kind, slot, c.field) != text;
+    if (!differs) return true;
+    const size_t bytes = c.field->totalBits / 8;
+    std::vector<uint8_t> scratch(bytes);
+    if (text.find('\0') != std::string::npos || !EncodeName(scratch.data(), text, bytes))
+        return Fail(row.line, cell + 1,
+                    "the name does not fit \"" + c.name + "\" (" +
+                        std::to_string(bytes >= 2 ? (bytes - 2) / 2 : 0) +
+                        " UTF-16 units at most) or is not UTF-8 text");
+    w.text = text;
+    return true;
+}
+
+bool CsvApplier::CheckArray(const CsvRow& row, size_t cell, const Column& c, int slot,
+                            PlannedWrite& w, bool& differs) {
+    const std::vector<uint32_t> current = ReadElements(m_db, c.kind, slot, *c.field.field);
+    const std::string& text = row.cells[cell];
+    size_t pos = 0;
+    while (pos < text.size()) {
+        while (pos < text.size() && text[pos] == ' ') ++pos;
+        size_t end = text.find(' ', pos);
+        if (end == std::string::npos) end = text.size();
+        if (end == pos) break;
+        const std::string_view item(text.data() + pos, end - pos);
+        const std::optional<uint32_t> v = ParseDecimal(item, MaxOfWidth(c.field->width));
+        if (!v || w.elements.size() == current.size())
+            return Fail(row.line, cell + 1,
+                        "\"" + text + "\" is not a list of at most " + std::to_string(current.size()) +
+                            " numbers of " + std::to_string(c.field->width) + " bits for \"" +
+                            c.name + "\"");
+        w.elements.push_back(*v);
+        pos = end;
+    }
+    w.elements.resize(current.size(), 0);
+    differs = w.elements != current;
+    return true;
+}
+
+bool CsvApplier::NameCellDiffers(const CsvRow& row, const Column& lengthColumn,
+                                 const ProgramEntry& p) const {
+    const int nameCell = m_cellOfColumn[size_t(lengthColumn.countedName)];
+    if (nameCell < 0) return false;
+    const Column& name = m_columns[size_t(lengthColumn.countedName)];
+    return ReadName(m_db, name.kind, NodeSlotOf(name, p), name.field) != row.cells[size_t(nameCell)];
+}
+
+bool CsvApplier::Plan(const CsvRow& row, size_t cell, PlannedWrite write) {
+    if (write.kind != kProgNode) {
+        // One satellite or TP stands in many rows: all the rows that change it must agree.
+        const auto key = std::make_tuple(write.kind, write.slot, write.column);
+        auto [it, added] = m_shared.try_emplace(key, m_writes.size(), row.line);
+        if (!added) {
+            const PlannedWrite& earlier = m_writes[it->second.first];
+            if (earlier.text != write.text || earlier.elements != write.elements)
+                return Fail(row.line, cell + 1,
+                            "line " + std::to_string(it->second.second) + " gives \"" +
+                                m_columns[write.column].name + "\" of the same " +
+                                (write.kind == kSatNode ? "satellite" : "TP") + " another value");
+            return true;
+        }
+    }
+    m_writes.push_back(std::move(write));
+    return true;
+}
+
+bool CsvApplier::CheckCell(const CsvRow& row, size_t cell, const ProgramEntry& p) {
+    const size_t columnIndex = m_columnOfCell[cell];
+    const Column& c = m_columns[columnIndex];
+    if (cell == m_keyCells[0] || cell == m_keyCells[1] || cell == m_keyCells[2]) return true;
+    const int slot = NodeSlotOf(c, p);
+    if (!c.field || slot < 0) {
+        if (row.cells[cell].empty()) return true;
+        return Fail(row.line, cell + 1,
+                    !c.field ? "the template has no field \"" + c.name + "\""
+                             : std::string("the program has no ") +
+                                   (c.kind == kSatNode ? "satellite" : "TP") + " to take \"" + c.name + "\"");
+    }
+    PlannedWrite w{c.kind, slot, columnIndex, {}, {}};
+    bool differs = false;
+    bool ok = false;
+    switch (c.field->kind) {
+        case FieldKind::Number: ok = CheckNumber(row, cell, c, slot, w, differs); break;
+        case FieldKind::String: ok = CheckName(row, cell, c, slot, w, differs); break;
+        case FieldKind::Array: ok = CheckArray(row, cell, c, slot, w, differs); break;
+    }
+    if (!ok || !differs) return ok;
+    if (c.countedName >= 0) {
+        // The name's own write sets its length.
+        if (NameCellDiffers(row, c, p)) return true;
+        return Fail(row.line, cell + 1,
+                    "\"" + c.name + "\" is the length of \"" + m_columns[size_t(c.countedName)].name +
+                        "\" and follows it; it cannot be set on its own");
+    }
+    return Plan(row, cell, std::move(w));
+}
+
+bool CsvApplier::ReadRow(const CsvRow& row) {
+    if (row.cells.size() != m_columnOfCell.size())
+        return Fail(row.line, std::min(row.cells.size(), m_columnOfCell.size()) + 1,
+                    std::to_string(row.cells.size()) + " fields where the header has " +
+                        std::to_string(m_columnOfCell.size()));
+    size_t program = 0;
+    if (!FindProgram(row, program)) return false;
+    m_order.push_back(program);
+    const ProgramEntry& p = m_catalog.Programs()[program];
+    for (size_t cell = 0; cell < row.cells.size(); ++cell)
+        if (!CheckCell(row, cell, p)) return false;
+    return true;
+}
+
+void CsvApplier::Write(const PlannedWrite& w) {
+    const Column& c = m_columns[w.column];
+    switch (c.field->kind) {
+        case FieldKind::Number:
+            m_db.SetNodeData(w.kind, w.slot, c.field.index, w.text, true);
+            break;
+        case FieldKind::String:
+            WriteNodeName(m_db, w.kind, w.slot, c.field.index, c.lengthField.index, w.text);
+            break;
+        case FieldKind::Array: {
+            ArrayLayout layout;
+            uint8_t* node = m_db.NodeAddress(w.kind, w.slot);
+            if (!node || !LayoutOf(m_db, w.kind, *c.field.field, layout)) break;
+            for (size_t i = 0; i < w.elements.size() && i < layout.count; ++i)
+                for (size_t b = 0; b < layout.bytes; ++b)
+                    node[layout.start + i * layout.bytes + b] = uint8_t(w.elements[i] >> (8 * b));
+            break;
+        }
+    }
+}
+
+void CsvApplier::Reorder() {
+    const std::vector<ProgramEntry>& programs = m_catalog.Programs();
+    std::vector<int> order;
+    order.reserve(programs.size());
+    for (size_t program : m_order) order.push_back(programs[program].slot);
+    for (size_t i = 0; i < programs.size(); ++i) {
+        if (m_rowLineOfProgram[i]) continue;
+        if (m_options.deleteMissing) {
+            ++m_result.programsDeleted;
+            continue;
+        }
+        order.push_back(programs[i].slot);
+    }
+    // Moved: the programs whose place differs from the one they had among the kept ones.
+    std::vector<int> before;
+    before.reserve(order.size());
+    for (size_t i = 0; i < programs.size(); ++i)
+        if (m_rowLineOfProgram[i] || !m_options.deleteMissing) before.push_back(programs[i].slot);
+    for (size_t i = 0; i < order.size(); ++i) m_result.programsMoved += order[i] != before[i];
+    SetProgramOrder(m_db, order);
+}
+
+CsvApplyResult CsvApplier::Run(std::string_view csv) {
+    std::vector<CsvRow> rows;
+    if (!ParseCsv(csv, rows, m_result.error)) return m_result;
+    if (rows.empty()) {
+        Fail(1, 0, "the file has no header row");
+        return m_result;
+    }
+    const std::vector<ProgramEntry>& programs = m_catalog.Programs();
+    m_rowLineOfProgram.assign(programs.size(), 0);
+    for (size_t i = 0; i < programs.size(); ++i)
+        m_programByKey.try_emplace({programs[i].satId, programs[i].tpId, programs[i].progId}, i);
+    if (!ReadHeader(rows[0])) return m_result;
+    for (size_t r = 1; r < rows.size(); ++r)
+        if (!ReadRow(rows[r])) return m_result;
+    for (const PlannedWrite& w : m_writes) Write(w);
+    Reorder();
+    m_result.rows = rows.size() - 1;
+    m_result.valuesChanged = m_writes.size();
+    m_result.ok = true;
+    return m_result;
+}
+
+}  // namespace
+
+std::string ExportCsv(const ChannelDatabase& db) {
+    const std::vector<Column> columns = ListColumns(db);
+    const ProgramCatalog catalog(db);
+    std::string out;
+    std::vector<std::string> cells;
+    for (const Column& c : columns) cells.push_back(c.name);
+    AppendCsvRow(out, cells);
+    for (const ProgramEntry& p : catalog.Programs()) {
+        for (size_t i = 0; i < columns.size(); ++i) cells[i] = CellText(db, columns[i], NodeSlotOf(columns[i], p));
+        AppendCsvRow(out, cells);
+    }
+    return out;
+}
+
+std::string CsvApplySummaryText(const CsvApplyResult& r) {
+    return std::to_string(r.rows) + " rows, " + std::to_string(r.valuesChanged) + " values changed, " +
+           std::to_string(r.programsMoved) + " programs moved, " + std::to_string(r.programsDeleted) +
+           " deleted";
+}
+
+CsvApplyResult ApplyCsv(ChannelDatabase& db, std::string_view csv, const CsvApplyOptions& options) {
+    return CsvApplier(db, options).Run(csv);
+}
+
+}  // namespace cf

@@ -1,0 +1,21 @@
+#include "ListSummary.h"
+
+#include "ChannelDatabase.h"
+
+namespace cf {
+
+std::string ReferenceSummaryText(const ListSummary& summary) {
+    return std::to_string(summary.matched) + " matched, " + std::to_string(summary.onlyHere) +
+           " not in the reference, " + std::to_string(summary.onlyThere) +
+           " in the reference but missing here";
+}
+
+void SetProgramOrder(ChannelDatabase& db, const std::vector<int>& slots) {
+    NodeView& view = db.View(kProgNode);
+    std::vector<uint32_t> ordered;
+    ordered.reserve(slots.size());
+    for (int slot : slots) ordered.push_back(view.slots[static_cast<size_t>(slot)]);
+    view.slots = std::move(ordered);
+}
+
+}  // namespace cf

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "ProgramCatalog.h"
+
+namespace cf {
+
+// Which rule paired two programs.
+enum class MatchRule { None, TransportStream, Frequency, Name };
+
+// Pairs the programs of one database with those of another. A program matches
+//  1. by its TP's network_id and t_s_id and its "Service ID", all equal and
+//     non-zero; else
+//  2. by its satellite's sat_orbit, its TP's pol and frq (within 2 MHz) and
+//     its "Service ID", equal and non-zero; else
+//  3. by its name (trimmed, case folded, not empty) and its "Service Type".
+// Each program takes at most one candidate and each candidate is taken at most
+// once: rule 1 pairs all it can, then rule 2 the rest, then rule 3; within a
+// rule a program (in its own order) takes the first candidate not yet taken,
+// in the candidates' program order. A field that
+// either template lacks is left out of the rules that use it; a rule left with
+// no identifying field (no "Service ID"; rule 1 without both TP ids, rule 2
+// without both sat_orbit and frq; rule 3 without a name) is not applied.
+// Hash maps throughout: linear in the number of programs.
+class ProgramMatcher {
+public:
+    explicit ProgramMatcher(const ProgramCatalog& candidates, const CatalogFields& subjectFields);
+    explicit ProgramMatcher(const ProgramCatalog& candidates)
+        : ProgramMatcher(candidates, candidates.Fields()) {}
+
+    // Matches the programs of subject: entry i is the index into the
+    // candidates' Programs() of the candidate of subject program i, or -1.
+    // rules, when given, receives the rule of each pair.
+    std::vector<int> MatchAll(const ProgramCatalog& subject, std::vector<MatchRule>* rules = nullptr);
+
+    // The candidates not taken so far.
+    size_t UntakenCount() const { return m_taken.size() - m_takenCount; }
+
+private:
+    struct Bucket {
+        std::vector<int> candidates;  // in program order
+        size_t next = 0;              // candidates before it are all taken
+    };
+    struct Key {
+        uint64_t a = 0, b = 0;
+        bool operator==(const Key&) const = default;
+    };
+    struct KeyHash {
+        size_t operator()(const Key& k) const {
+            return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b);
+        }
+    };
+
+    bool UsesTransportRule() const;
+    bool UsesFrequencyRule() const;
+    bool TransportKey(const ProgramEntry& p, Key& key) const;
+    bool FrequencyKey(const ProgramEntry& p, Key& key) const;
+    bool NameKey(const ProgramEntry& p, std::string& key) const;
+    int FirstUntaken(Bucket& bucket);
+    int FromTransportBucket(const ProgramEntry& p);
+    int FromFrequencyBuckets(const ProgramEntry& p);
+    int FromNameBucket(const ProgramEntry& p);
+    int Take(int candidate);
+
+    CatalogFields m_use;  // fields both sides have
+    std::unordered_map<Key, Bucket, KeyHash> m_byTransport;
+    std::unordered_map<Key, Bucket, KeyHash> m_byFrequency;
+    std::unordered_map<std::string, Bucket> m_byName;
+    std::vector<bool> m_taken;
+    size_t m_takenCount = 0;
+};
+
+// Tolerance of the frequency rule, in MHz.
+constexpr uint32_t kFrequencyTolerance = 2;
+
+}  // namespace cf
