@@ -1,9 +1,14 @@
+#include "ApplyCsvCommand.h"
 #include "Command.h"
 #include "CompileTemplateCommand.h"
 #include "ConvertCommand.h"
 #include "DownloadCommand.h"
+#include "DuplicatesCommand.h"
+#include "ExportCsvCommand.h"
 #include "InfoCommand.h"
 #include "ListCommand.h"
+#include "MergeCommand.h"
+#include "ReorderCommand.h"
 #include "SchemaCommand.h"
 #include "UploadCommand.h"
 #include "TreeCommand.h"
@@ -20,6 +25,11 @@ void RegisterBuiltinCommands(CommandRegistry& registry) {
     registry.Add(std::make_unique<UploadCommand>());
     registry.Add(std::make_unique<DownloadCommand>());
     registry.Add(std::make_unique<TreeCommand>());
+    registry.Add(std::make_unique<ReorderCommand>());
+    registry.Add(std::make_unique<MergeCommand>());
+    registry.Add(std::make_unique<DuplicatesCommand>());
+    registry.Add(std::make_unique<ExportCsvCommand>());
+    registry.Add(std::make_unique<ApplyCsvCommand>());
 }
 
 }  // namespace cf
