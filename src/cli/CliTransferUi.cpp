@@ -46,6 +46,10 @@ Answer CliTransferUi::ask(const std::string& text, Buttons buttons) {
     return m_ctx.prompter.ask(text, buttons);
 }
 
+std::string CliTransferUi::BackupOffHint() const {
+    return "To download without a backup, run the command again with --no-backup.";
+}
+
 void CliTransferUi::ShowStep(TransferStep step, const std::string& text) {
     if (IsFinishStep(step)) {
         if (m_terminal) {

@@ -26,6 +26,7 @@ public:
     void SetCaption(const std::string& caption) override;
     bool ChooseFile(const FileRequest& request, std::string& path) override;
     bool CancelRequested() override;
+    std::string BackupOffHint() const override;
 
     // True when the error stream of this process is a terminal and `ctx` writes to it.
     static bool ErrIsTerminal(const CommandContext& ctx);

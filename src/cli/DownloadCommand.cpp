@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "ArgParser.h"
+#include "BackupSettings.h"
 #include "CliTransferUi.h"
 #include "DownloadWorkflow.h"
 #include "LinkOptions.h"
@@ -32,6 +33,15 @@ bool ParseAbsChoice(const std::string& text, LinkSettings& settings, std::string
     return false;
 }
 
+// The command line has no profile: backups go to the default folder, or
+// --backup-dir, and the default number is kept.
+BackupSettings BackupFromArgs(const ParsedArgs& parsed) {
+    BackupSettings backup;
+    backup.enabled = !parsed.Flag("--no-backup");
+    if (const auto dir = parsed.Value("--backup-dir")) backup.folder = *dir;
+    return backup;
+}
+
 }  // namespace
 
 std::string DownloadCommand::Summary() const {
@@ -49,16 +59,26 @@ std::string DownloadCommand::Help() const {
                "flash, burns and restarts. Nothing is burned unless every chunk arrived;\n"
                "Ctrl+C before the burn stops the download and tells the receiver.\n"
                "\n"
+               "Before anything is sent, the receiver's current copy of every database the\n"
+               "download overwrites is read and kept as a .udf or .ddf file named by date,\n"
+               "time and database (the newest 20 stay); its path is printed. A failed backup\n"
+               "stops the download. Sending a backup back with download restores it.\n"
+               "\n"
                "Options:\n") +
            kLinkOptionsHelp +
            "  --abs LIST           databases of an .abs image to send: default, user or\n"
            "                       default,user (default: default)\n"
+           "  --backup-dir DIR     keep the backup in DIR (default:\n"
+           "                       $XDG_DATA_HOME/ChanForge/backups or\n"
+           "                       ~/.local/share/ChanForge/backups)\n"
+           "  --no-backup          download without reading a backup first\n"
            "  -h, --help           show this help\n";
 }
 
 int DownloadCommand::Run(const std::vector<std::string>& args, CommandContext& ctx) const {
     ArgSpec spec;
-    spec.valueOptions = {"--port", "--baud", "--trans-format", "--abs"};
+    spec.valueOptions = {"--port", "--baud", "--trans-format", "--abs", "--backup-dir"};
+    spec.flags = {"--no-backup"};
     spec.minPositionals = spec.maxPositionals = 1;
     ParsedArgs parsed;
     LinkSettings settings;
@@ -73,7 +93,10 @@ int DownloadCommand::Run(const std::vector<std::string>& args, CommandContext& c
     if (!ChooseDownloadFile(ui, path)) return Fail(ctx, "nothing downloaded");
     InterruptWatch watch;
     DownloadWorkflow download(settings, ui);
-    if (!download.Run(path)) return Fail(ctx, download.Canceled() ? "cancelled" : "download failed");
+    download.SetBackup(BackupFromArgs(parsed));
+    const bool ok = download.Run(path);
+    for (const std::string& backup : download.BackupPaths()) ctx.out << "backup: " << backup << '\n';
+    if (!ok) return Fail(ctx, download.Canceled() ? "cancelled" : "download failed");
     ctx.out << "downloaded " << path << '\n';
     return kExitOk;
 }

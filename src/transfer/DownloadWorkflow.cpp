@@ -1,5 +1,7 @@
 #include "DownloadWorkflow.h"
 
+#include "ReceiverBackup.h"
+
 #include <chrono>
 #include <thread>
 
@@ -10,6 +12,7 @@ DownloadWorkflow::DownloadWorkflow(LinkSettings settings, TransferUi& ui, Transf
 
 bool DownloadWorkflow::Run(const std::string& path) {
     m_chunks = {};
+    m_backupPaths.clear();
     TransferSession session(m_settings, m_ui, m_cancel, m_timing, kDownloadCaption);
     if (!session.OpenPort()) return false;
     DownloadPlan plan;
@@ -30,6 +33,7 @@ bool DownloadWorkflow::RunSteps(TransferSession& session, const std::string& pat
     if (!CollectInfo(session, plan)) return false;
     const AbsChoice choice{m_settings.downloadDefault, m_settings.downloadUser};
     if (!PrepareDownloadData(path, choice, plan, m_ui)) return false;
+    if (!BackUp(session, path)) return false;
     if (session.Command().SetAddress(0) != kLinkOk) {
         m_ui.message(kMsgSetAddressFail);
         return false;
@@ -52,6 +56,19 @@ bool DownloadWorkflow::CollectInfo(TransferSession& session, DownloadPlan& plan)
     const TransferStep done = TransferStep::DownloadInfoCollected;
     m_ui.ShowStep(done, LabelOf(done).text);
     return true;
+}
+
+// After the file was checked against the receiver, so that a refused file
+// costs no backup; before the first command that changes the receiver's memory.
+bool DownloadWorkflow::BackUp(TransferSession& session, const std::string& path) {
+    if (!m_backup.enabled) return true;
+    const AbsChoice choice{m_settings.downloadDefault, m_settings.downloadUser};
+    const std::vector<DatabaseArea> areas = AreasOverwrittenBy(path, choice);
+    if (areas.empty()) return true;
+    ReceiverBackup backup(m_backup, session);
+    const bool ok = backup.Run(areas);
+    m_backupPaths = backup.Paths();
+    return ok && !session.Canceled();
 }
 
 bool DownloadWorkflow::SendChunks(TransferSession& session, const DownloadPlan& plan) {

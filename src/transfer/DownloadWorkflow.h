@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BackupSettings.h"
 #include "DownloadData.h"
 #include "LinkSettings.h"
 #include "TransferSession.h"
@@ -7,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cf {
 
@@ -29,9 +31,15 @@ class DownloadWorkflow {
 public:
     DownloadWorkflow(LinkSettings settings, TransferUi& ui, TransferTiming timing = {});
 
+    // Backs up the receiver's databases before each Run (see ReceiverBackup)
+    // when `settings` are enabled. Without this call no backup is made.
+    void SetBackup(const BackupSettings& settings) { m_backup = settings; }
+
     // Downloads `path` (its last three characters, case-sensitive, choose the
-    // kind; the settings' ".abs" flags choose an image's databases). Nothing is
-    // burned unless every chunk reached the receiver. True after the burn and the
+    // kind; the settings' ".abs" flags choose an image's databases). With
+    // backups on, the areas it overwrites are backed up first, and a failed
+    // backup ends the download before anything is sent. Nothing is burned
+    // unless every chunk reached the receiver. True after the burn and the
     // reboot; every failure has shown its message (a cancellation none, except
     // where a refusal of the file came first). Buffers are released and the port
     // closed in every case.
@@ -43,10 +51,13 @@ public:
     // The receiver's chunk table and the protocol version the last Run settled on.
     const ChunkTable& Chunks() const { return m_chunks; }
     uint32_t ProtocolVersion() const { return m_version; }
+    // The backup files the last Run wrote.
+    const std::vector<std::string>& BackupPaths() const { return m_backupPaths; }
 
 private:
     bool RunSteps(TransferSession& session, const std::string& path, DownloadPlan& plan);
     bool CollectInfo(TransferSession& session, DownloadPlan& plan);
+    bool BackUp(TransferSession& session, const std::string& path);
     bool SendChunks(TransferSession& session, const DownloadPlan& plan);
     LinkError SendChunk(TransferSession& session, const DownloadPlan& plan, size_t index);
     bool Burn(TransferSession& session);
@@ -57,6 +68,8 @@ private:
     CancelFlag m_cancel;
     ChunkTable m_chunks;
     uint32_t m_version = 0;
+    BackupSettings m_backup{.enabled = false, .folder = {}, .keep = kDefaultBackupsKept};
+    std::vector<std::string> m_backupPaths;
 };
 
 }  // namespace cf

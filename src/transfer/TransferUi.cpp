@@ -12,6 +12,9 @@ StepLabel LabelOf(TransferStep step) {
         case TransferStep::DownloadPortTested: return {1004, "Finished"};
         case TransferStep::DownloadCollectInfo: return {1012, "Collect STB information"};
         case TransferStep::DownloadInfoCollected: return {1013, "Finished"};
+        case TransferStep::DownloadBackup:
+            return {1021, "Backing up the receiver's databases"};
+        case TransferStep::DownloadBackupFinished: return {1022, "Finished"};
         case TransferStep::DownloadToSdram: return {1015, "Download to sdram"};
         case TransferStep::DownloadSdramFinished: return {1006, "Finished"};
         case TransferStep::DownloadBurning: return {1017, "Burning to flash"};
@@ -25,8 +28,13 @@ BarControls ControlsOf(TransferBar bar) {
         case TransferBar::Upload: return {1010, 1007};
         case TransferBar::Sdram: return {1019, 1016};
         case TransferBar::Burn: return {1020, 1018};
+        case TransferBar::Backup: return {1023, 1024};
     }
     return {0, 0};
+}
+
+std::string TransferUi::BackupOffHint() const {
+    return "To download without a backup, turn backups off in Setting > Backups\u2026";
 }
 
 std::string PercentText(int percent) { return std::to_string(percent) + "%"; }

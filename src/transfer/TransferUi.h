@@ -19,6 +19,8 @@ enum class TransferStep {
     DownloadPortTested,     // 1004 "Finished"
     DownloadCollectInfo,    // 1012 "Collect STB information"
     DownloadInfoCollected,  // 1013 "Finished"
+    DownloadBackup,         // 1021 "Backing up the receiver's databases"
+    DownloadBackupFinished, // 1022 "Finished"
     DownloadToSdram,        // 1015 "Download to sdram" (or naming the database being sent)
     DownloadSdramFinished,  // 1006 "Finished"
     DownloadBurning,        // 1017 "Burning to flash"
@@ -37,6 +39,7 @@ enum class TransferBar {
     Upload,  // bar 1010, label 1007
     Sdram,   // bar 1019, label 1016
     Burn,    // bar 1020, label 1018
+    Backup,  // bar 1023, label 1024
 };
 
 struct BarControls {
@@ -76,6 +79,8 @@ public:
     // Polled between packets: true when the front end wants the transfer to stop
     // without holding a lock (chanforge-cli's Ctrl+C). Dialogs use Cancel() instead.
     virtual bool CancelRequested() { return false; }
+    // How this front end downloads without a backup; ends a failed backup's message.
+    virtual std::string BackupOffHint() const;
 };
 
 // The cancel flag of one transfer: set by the front end's thread, read by the

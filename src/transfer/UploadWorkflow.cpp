@@ -109,8 +109,30 @@ bool UploadRangeFor(const std::string& path, const ChunkTable& table, uint32_t p
         message = kMsgAllCodeOnly;
         return false;
     }
+    return DatabaseAreaRange(user ? DatabaseArea::User : DatabaseArea::Default, table, range,
+                             message);
+}
+
+bool DatabaseAreaRange(DatabaseArea area, const ChunkTable& table, FlashRange& range,
+                       std::string& message) {
     const DatabaseChunks chunks = LocateDatabaseChunks(table);
-    return user ? UserRange(chunks, range, message) : DefaultRange(chunks, range, message);
+    return area == DatabaseArea::User ? UserRange(chunks, range, message)
+                                      : DefaultRange(chunks, range, message);
+}
+
+LinkError DumpFlashRange(StbCommand& command, const FlashRange& range, uint32_t capacity,
+                         std::vector<uint8_t>& bytes, const ProgressCallback& progress,
+                         const CancelCallback& cancel) {
+    bytes.assign(capacity, 0);
+    uint32_t size = capacity;
+    LinkError result =
+        command.DumpFlash(bytes, size, progress, cancel, range.address, range.length);
+    if (result == kLinkOk && size > bytes.size()) result = kLinkGenericError;
+    if (result == kLinkOk)
+        bytes.resize(size);
+    else
+        std::vector<uint8_t>().swap(bytes);
+    return result;
 }
 
 UploadWorkflow::UploadWorkflow(LinkSettings settings, TransferUi& ui, TransferTiming timing)
@@ -143,11 +165,10 @@ bool UploadWorkflow::RunSteps(TransferSession& session) {
         m_ui.message(refusal);
         return false;
     }
-    std::vector<uint8_t> buffer;
-    uint32_t size = 0;
-    if (!Dump(session, range, buffer, size)) return false;
+    std::vector<uint8_t> bytes;
+    if (!Dump(session, range, bytes)) return false;
     session.Command().RebootStb();  // the file is written whatever the reboot did
-    if (!WriteOutput(path, buffer, size)) return false;
+    if (!WriteOutput(path, bytes)) return false;
     m_path = path;
     m_ui.ShowStep(TransferStep::UploadFinished, LabelOf(TransferStep::UploadFinished).text);
     return true;
@@ -165,24 +186,19 @@ bool UploadWorkflow::ChooseOutput(std::string& path) {
 }
 
 bool UploadWorkflow::Dump(TransferSession& session, const FlashRange& range,
-                          std::vector<uint8_t>& buffer, uint32_t& size) {
-    buffer.assign(kDumpBufferSize, 0);
-    size = kDumpBufferSize;
+                          std::vector<uint8_t>& bytes) {
     const ProgressCallback progress = [this](int percent) {
         m_ui.SetProgress(TransferBar::Upload, percent);
     };
-    const LinkError result = session.Command().DumpFlash(buffer, size, progress,
-                                                         session.CancelCheck(), range.address,
-                                                         range.length);
-    if (result == kLinkOk && size <= buffer.size()) return true;
-    std::vector<uint8_t>().swap(buffer);
+    if (DumpFlashRange(session.Command(), range, kDumpBufferSize, bytes, progress,
+                       session.CancelCheck()) == kLinkOk)
+        return true;
     if (!session.Canceled()) m_ui.message(kMsgUploadFail);
     return false;
 }
 
-bool UploadWorkflow::WriteOutput(const std::string& path, const std::vector<uint8_t>& buffer,
-                                 uint32_t size) {
-    if (WriteFileAtomically(path, buffer.data(), size)) return true;
+bool UploadWorkflow::WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes) {
+    if (WriteFileAtomically(path, bytes)) return true;
     m_ui.warning(kMsgCannotOpenFile);
     return false;
 }

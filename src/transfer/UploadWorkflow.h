@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ChunkTable.h"
+#include "Document.h"
 #include "LinkSettings.h"
 #include "TransferSession.h"
 #include "TransferUi.h"
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace cf {
 
@@ -53,6 +55,19 @@ struct FlashRange {
     uint32_t length = 0;
 };
 
+// The flash range of one database area in the receiver's chunk table, whatever
+// the protocol version: the range an upload into a ".udf" (user) or a ".ddf"
+// (default) reads. False with the message to show when the table gives none.
+bool DatabaseAreaRange(DatabaseArea area, const ChunkTable& table, FlashRange& range,
+                       std::string& message);
+
+// Dumps `range` of the receiver's flash into `bytes`, which holds `capacity`
+// bytes while the dump runs and then the dumped bytes only. The dump is refused
+// when it would not fit. The receiver is told of a cancellation.
+LinkError DumpFlashRange(StbCommand& command, const FlashRange& range, uint32_t capacity,
+                         std::vector<uint8_t>& bytes, const ProgressCallback& progress,
+                         const CancelCallback& cancel);
+
 // The file types the save dialog offers at a protocol version.
 const char* UploadFileTypes(uint32_t protocolVersion);
 
@@ -91,9 +106,8 @@ public:
 private:
     bool RunSteps(TransferSession& session);
     bool ChooseOutput(std::string& path);
-    bool Dump(TransferSession& session, const FlashRange& range, std::vector<uint8_t>& buffer,
-              uint32_t& size);
-    bool WriteOutput(const std::string& path, const std::vector<uint8_t>& buffer, uint32_t size);
+    bool Dump(TransferSession& session, const FlashRange& range, std::vector<uint8_t>& bytes);
+    bool WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes);
 
     LinkSettings m_settings;
     TransferUi& m_ui;

@@ -2,6 +2,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -53,6 +56,19 @@ std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, Area a) {
 
 class TransferCliTest : public ::testing::Test {
 protected:
+    // Backups of downloads that name no folder go to the default one, here
+    // inside the test's folder.
+    void SetUp() override {
+        if (const char* saved = std::getenv("XDG_DATA_HOME")) savedDataHome = saved;
+        ::setenv("XDG_DATA_HOME", dir.Path("data").c_str(), 1);
+    }
+    void TearDown() override {
+        if (savedDataHome)
+            ::setenv("XDG_DATA_HOME", savedDataHome->c_str(), 1);
+        else
+            ::unsetenv("XDG_DATA_HOME");
+    }
+
     void StartReceiver(StbSimOptions options = {}) {
         sim = std::make_unique<StbSimulator>(flash, options);
         ASSERT_TRUE(sim->Start()) << sim->Error();
@@ -74,6 +90,7 @@ protected:
     const std::vector<uint8_t> flash = FlashImageBuilder::StandardImage(0x48000, 3);
     std::unique_ptr<StbSimulator> sim;
     std::ostringstream out, err;
+    std::optional<std::string> savedDataHome;
 };
 
 // Each kind goes up byte for byte, and an edited copy comes down into its area.
@@ -112,6 +129,56 @@ TEST_F(TransferCliTest, UploadAndDownloadEveryKindWithBothGenerations) {
         EXPECT_EQ(Slice(burned, {base + at, 0x100}), Slice(bytes, {at, 0x100}));
         EXPECT_NE(Slice(burned, {base + at, 0x100}), Slice(flash, {base + at, 0x100}));
     }
+}
+
+// download keeps the receiver's area first and prints where; downloading that
+// backup puts the area back.
+TEST_F(TransferCliTest, DownloadBacksUpFirstAndTheBackupRestores) {
+    StartReceiver();
+    const Area area = AreaOf(flash, "ddf");
+    std::vector<uint8_t> edited = Slice(flash, area);
+    for (size_t i = 0x100; i < 0x200; ++i) edited[i] ^= 0xA5;
+    ASSERT_TRUE(WriteBytes(dir.Path("edited.ddf"), edited));
+
+    ASSERT_EQ(Run({"download", "--port", Port(), dir.Path("edited.ddf")}), kExitOk) << err.str();
+    const std::string prefix = "backup: " + dir.Path("data") + "/ChanForge/backups/";
+    ASSERT_EQ(out.str().rfind(prefix, 0), 0u) << out.str();
+    const std::string backup = out.str().substr(8, out.str().find('\n') - 8);
+    EXPECT_EQ(backup.substr(backup.size() - 12), "_default.ddf");
+    EXPECT_EQ(ReadBytes(backup), Slice(flash, area));
+    EXPECT_NE(err.str().find("Backing up the receiver's databases: Finished\n"), std::string::npos)
+        << err.str();
+    EXPECT_EQ(Slice(sim->Flash(), area), edited);
+
+    ASSERT_EQ(Run({"download", "--port", Port(), "--backup-dir", dir.Path("mine"), backup}), kExitOk);
+    EXPECT_EQ(Slice(sim->Flash(), area), Slice(flash, area));
+    EXPECT_EQ(out.str().rfind("backup: " + dir.Path("mine") + "/", 0), 0u) << out.str();
+
+    ASSERT_EQ(Run({"download", "--port", Port(), "--no-backup", dir.Path("edited.ddf")}), kExitOk);
+    EXPECT_EQ(out.str(), "downloaded " + dir.Path("edited.ddf") + "\n");
+    EXPECT_EQ(err.str().find("Backing up"), std::string::npos);
+    size_t kept = 0;
+    for (const char* folder : {"data/ChanForge/backups", "mine"})
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path(folder))) {
+            (void)entry;
+            ++kept;
+        }
+    EXPECT_EQ(kept, 2u);
+}
+
+TEST_F(TransferCliTest, AFailedBackupStopsTheDownloadAndSaysHowToSkipIt) {
+    StartReceiver();
+    ASSERT_TRUE(WriteBytes(dir.Path("file"), {1}));
+    ASSERT_TRUE(WriteBytes(dir.Path("a.ddf"), std::vector<uint8_t>(0x100, 3)));
+    EXPECT_EQ(Run({"download", "--port", Port(), "--backup-dir", dir.Path("file"), dir.Path("a.ddf")}),
+              kExitFailure);
+    EXPECT_NE(err.str().find("The receiver's databases could not be backed up: the folder " +
+                             dir.Path("file") + " can not be created"),
+              std::string::npos)
+        << err.str();
+    EXPECT_NE(err.str().find("run the command again with --no-backup.\n"), std::string::npos);
+    EXPECT_EQ(sim->Stats().CountOf("address"), 0);
+    EXPECT_EQ(sim->Flash(), flash);
 }
 
 TEST_F(TransferCliTest, FailuresExitWithStatus1) {
