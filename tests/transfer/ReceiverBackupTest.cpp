@@ -49,6 +49,7 @@ protected:
         StbSimOptions options;
         options.generation = GetParam().generation;
         options.version = GetParam().version;
+        options.burnStepKiB = 32;  // burn progress well within the short time-outs
         ASSERT_TRUE(rx.Start(flash, options));
         backup.folder = dir.Path("backups");
     }
