@@ -13,6 +13,8 @@ int main(int argc, char** argv) {
     QApplication::setOrganizationName(QStringLiteral("ChanForge"));
     QApplication::setApplicationName(QStringLiteral("ChanForge"));
     QApplication::setApplicationVersion(QStringLiteral(CHANFORGE_VERSION));
+    // Ties the windows to the installed desktop entry (its icon and name on Wayland).
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.chanforge.ChanForge"));
     QApplication::setWindowIcon(ChanForgeIcon());
 
     MessageBoxPrompter prompter;
