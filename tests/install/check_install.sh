@@ -57,6 +57,15 @@ done
 for kind in tp_node sat_node prog_node def_prog_node; do
     grep -q "$kind" "$work/schema.txt" || fail "chanforge-cli schema shows no $kind"
 done
+# Its manual page names every command the program offers, each as an entry.
+"$prefix/bin/chanforge-cli" --help | sed -n '/^Commands:/,/^$/s/^  \([a-z-]*\) .*/\1/p' \
+    >"$work/commands.txt"
+[ -s "$work/commands.txt" ] || fail "chanforge-cli --help lists no commands"
+groff -man -Tascii -P-cbou "$prefix/share/man/man1/chanforge-cli.1" >"$work/cli-man.txt" 2>&1
+while read -r command; do
+    grep -qE "^ {7}$command( |$)" "$work/cli-man.txt" ||
+        fail "the manual page of chanforge-cli lacks the command $command"
+done <"$work/commands.txt"
 sample=$work/europe.udf
 "$prefix/bin/chanforge-cli" convert "$prefix/share/doc/chanforge/examples/europe.txt" "$sample" \
     2>"$work/convert.err" || fail "chanforge-cli convert: $(cat "$work/convert.err")"
