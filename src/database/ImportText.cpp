@@ -43,6 +43,15 @@ size_t ValidSequenceLength(std::string_view s) {
 
 bool IsContinuation(char c) { return (static_cast<uint8_t>(c) & 0xC0) == 0x80; }
 
+// True when s is the start of a multi-byte sequence that ends before its last
+// continuation byte: a lead byte and only continuation bytes, too few of them.
+bool IsCutSequence(std::string_view s) {
+    const uint8_t lead = static_cast<uint8_t>(s[0]);
+    const size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || s.size() >= length || lead > 0xF4) return false;
+    return std::all_of(s.begin() + 1, s.end(), IsContinuation);
+}
+
 // UTF-16 code units of the code point whose UTF-8 lead byte is c.
 size_t Utf16Units(char c) { return static_cast<uint8_t>(c) >= 0xF0 ? 2 : 1; }
 
@@ -92,6 +101,25 @@ std::string SingleByteTextToUtf8(std::string_view bytes) {
         const uint8_t latin1 = static_cast<uint8_t>(bytes[i++]);
         out.push_back(static_cast<char>(0xC0 | (latin1 >> 6)));
         out.push_back(static_cast<char>(0x80 | (latin1 & 0x3F)));
+    }
+    return out;
+}
+
+std::string Utf8TextToUtf8(std::string_view bytes) {
+    bytes = bytes.substr(0, bytes.find('\0'));
+    std::string out;
+    out.reserve(bytes.size());
+    size_t i = 0;
+    while (i < bytes.size()) {
+        const size_t length = ValidSequenceLength(bytes.substr(i));
+        if (length) {
+            out.append(bytes.substr(i, length));
+            i += length;
+            continue;
+        }
+        if (IsCutSequence(bytes.substr(i))) break;
+        out.append("\xEF\xBF\xBD");
+        ++i;
     }
     return out;
 }

@@ -15,6 +15,11 @@ class ChannelDatabase;
 // written in a Western code page keeps its accented letters).
 std::string SingleByteTextToUtf8(std::string_view bytes);
 
+// Text of a list file that is written in UTF-8: it ends at its first NUL, a
+// sequence that a fixed-width column cut short at the end is dropped, and any
+// other byte that is not valid UTF-8 becomes U+FFFD.
+std::string Utf8TextToUtf8(std::string_view bytes);
+
 // Number of code points of valid UTF-8 text.
 size_t CodePointCount(std::string_view utf8);
 

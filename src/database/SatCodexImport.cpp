@@ -1,6 +1,7 @@
 #include "SatCodexImport.h"
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -30,12 +31,16 @@ constexpr Column kSymbolRate{69, 5};
 constexpr Column kTransportStreamId{97, 5};
 constexpr Column kNetworkId{92, 5};
 constexpr Column kServiceNameStart{43, 8};  // a service name continues at its second part
-constexpr Column kServiceNameEnd{115, 12};
+constexpr size_t kServiceNameRest = 115;    // ... which runs to the record's LF
 constexpr Column kAudioPid{79, 4};
 constexpr Column kPcrPid{83, 4};
 constexpr Column kServiceId{87, 5};
 constexpr Column kVideoPid{75, 4};
 constexpr size_t kServiceTypeOffset = 28;
+// "SATCODX" and three digits of version open every record. Names of version 105
+// and later are UTF-8; earlier ones single-byte text.
+constexpr size_t kVersionEnd = 10;
+constexpr int kFirstUtf8Version = 105;
 
 // Frequencies above this are Ku band, received with the 11300 MHz oscillator of
 // a high-band LNB; lower ones are C band.
@@ -43,8 +48,10 @@ constexpr uint32_t kKuBandFrom = 8225;
 constexpr const char* kKuBandLnb = "11300";
 constexpr const char* kCBandLnb = "5150";
 
+// Blanks, and the CR of a record that ends in CR LF.
 std::string_view TrimTrailing(std::string_view text) {
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.remove_suffix(1);
     return text;
 }
 
@@ -70,27 +77,62 @@ std::string_view WithoutOrdinal(std::string_view text) {
     return text;
 }
 
-// One 128-byte record; every column lies inside it.
+// The version a record's first ten bytes name ("SATCODX105" is 105); 0 when
+// they name none.
+int RecordVersion(std::string_view record) {
+    constexpr std::string_view kTag = "SATCODX";
+    if (record.size() < kVersionEnd || record.substr(0, kTag.size()) != kTag) return 0;
+    int version = 0;
+    for (size_t i = kTag.size(); i < kVersionEnd; ++i) {
+        if (record[i] < '0' || record[i] > '9') return 0;
+        version = version * 10 + (record[i] - '0');
+    }
+    return version;
+}
+
+// One record: the bytes before its LF. Every fixed column lies inside it; the
+// service name's second part runs from its column to the record's end, so that
+// records of 128 bytes and of 133 bytes both read whole.
 class SdxRecord {
 public:
-    explicit SdxRecord(const uint8_t* bytes) : m_bytes(reinterpret_cast<const char*>(bytes)) {}
+    explicit SdxRecord(std::string_view bytes)
+        : m_bytes(bytes), m_utf8(RecordVersion(bytes) >= kFirstUtf8Version) {}
 
     std::string_view Text(Column column) const {
-        return TrimTrailing(std::string_view(m_bytes + column.offset, column.length));
+        return TrimTrailing(m_bytes.substr(column.offset, column.length));
     }
     uint32_t Number(Column column) const { return TextToNumber(Text(column)); }
     bool IsTv() const { return m_bytes[kServiceTypeOffset] == 'T'; }
+    std::string SatelliteName() const { return Decoded(Text(kSatelliteName)); }
     // The name's two parts are joined before trailing blanks are removed, so a
     // word that runs on from the first part into the second stays whole.
     std::string ServiceName() const {
-        std::string name(m_bytes + kServiceNameStart.offset, kServiceNameStart.length);
-        name.append(m_bytes + kServiceNameEnd.offset, kServiceNameEnd.length);
-        return std::string(TrimTrailing(name));
+        std::string name(m_bytes.substr(kServiceNameStart.offset, kServiceNameStart.length));
+        name.append(m_bytes.substr(kServiceNameRest));
+        return Decoded(TrimTrailing(name));
     }
 
 private:
-    const char* m_bytes;
+    std::string Decoded(std::string_view text) const {
+        return m_utf8 ? Utf8TextToUtf8(text) : SingleByteTextToUtf8(text);
+    }
+
+    std::string_view m_bytes;
+    bool m_utf8;
 };
+
+// The next record of reader, which then stands after its LF. None at the end of
+// the records: no LF follows, the record is too short for its columns, or it is
+// the NUL that starts the padding some files end with.
+std::optional<SdxRecord> NextRecord(ByteReader& reader) {
+    const auto* begin = reinterpret_cast<const char*>(reader.current());
+    const std::string_view rest(begin, reader.remaining());
+    const size_t lf = rest.find('\n');
+    if (lf == std::string_view::npos || lf < kServiceNameRest || rest.front() == '\0')
+        return std::nullopt;
+    reader.skip(lf + 1);
+    return SdxRecord(rest.substr(0, lf));
+}
 
 class SdxImporter {
 public:
@@ -145,7 +187,7 @@ private:
 void SdxImporter::WriteSatellite(int slot, uint32_t id, const SdxRecord& record, std::string& name) {
     Set(kSatNode, slot, "sat_id", std::to_string(id));
     name = WriteNodeName(m_db, kSatNode, slot, Field(kSatNode, "satname"), Field(kSatNode, "name_len"),
-                         SingleByteTextToUtf8(record.Text(kSatelliteName)));
+                         record.SatelliteName());
     Set(kSatNode, slot, "sat_orbit", record.Text(kOrbitalPosition));
     const char* lnb = record.Number(kFrequency) > kKuBandFrom ? kKuBandLnb : kCBandLnb;
     Set(kSatNode, slot, "lnb_low", lnb);
@@ -248,7 +290,7 @@ void SdxImporter::ProgramStep(NavItem& tpItem, const SdxRecord& record) {
     // "Left"/"Right" stand in the numeric columns only; a service that happens
     // to be called so keeps its name.
     WriteNodeName(m_db, kProgNode, slot, Field(kProgNode, "Service Name"),
-                  Field(kProgNode, "name_len"), SingleByteTextToUtf8(record.ServiceName()));
+                  Field(kProgNode, "name_len"), record.ServiceName());
     Set(kProgNode, slot, "Audio Pid1", ChannelWord(record.Text(kAudioPid)));
     Set(kProgNode, slot, "PCR Pid", ChannelWord(record.Text(kPcrPid)));
     Set(kProgNode, slot, "Service ID", ChannelWord(record.Text(kServiceId)));
@@ -265,9 +307,8 @@ void SdxImporter::ProgramStep(NavItem& tpItem, const SdxRecord& record) {
 bool SdxImporter::ReadRecords(ByteReader& reader) {
     NavItem* satItem = nullptr;
     NavItem* tpItem = nullptr;
-    while (reader.has(kSdxRecordSize)) {
-        const SdxRecord record(reader.current());
-        reader.skip(kSdxRecordSize);
+    while (const std::optional<SdxRecord> next = NextRecord(reader)) {
+        const SdxRecord& record = *next;
         if (NavItem* sat = SatelliteStep(record)) satItem = sat;
         if (m_db.DatabaseFull()) return false;
         if (!satItem) continue;

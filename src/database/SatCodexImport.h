@@ -13,8 +13,9 @@ class Profile;
 inline constexpr const char* kSdxOpenFailedMessage = "Open Sdx file fail!";
 inline constexpr const char* kSdxDatabaseFullMessage = "not additionial size to load data.";
 
-// A SatCodex file is a sequence of fixed-width text records, one per program.
-constexpr size_t kSdxRecordSize = 128;
+// A SatCodex file is a sequence of text records, one per program, each ended by
+// an LF: 128 bytes in version 103 files, 133 in version 105 files (whose names
+// run five bytes longer). The columns stand at the same offsets in both.
 
 // The audio channel every imported program receives: 0 Left, 1 Right, 2 Stereo, 3 Mono.
 enum AudioChannel : int { kAudioLeft = 0, kAudioRight = 1, kAudioStereo = 2, kAudioMono = 3 };

@@ -16,8 +16,14 @@ namespace {
 
 class SatCodexImportTest : public ::testing::Test {
 protected:
-    int Import(const std::string& bytes, int audioChannel = kAudioLeft) {
-        return SatCodexImport(f.db, f.nav, f.profile, f.Write("list.sdx", bytes), audioChannel);
+    int Import(const std::string& bytes, int audioChannel = kAudioLeft, bool withoutPids = false) {
+        return SatCodexImport(f.db, f.nav, f.profile, f.Write("list.sdx", bytes), audioChannel,
+                              withoutPids);
+    }
+    std::vector<std::string> ServiceNames() const {
+        std::vector<std::string> names;
+        for (int s : f.Live(kProgNode)) names.push_back(f.Get(kProgNode, s, "Service Name"));
+        return names;
     }
     size_t Count(int kind) const { return f.Live(kind).size(); }
     // (sat_id, tp_id, prog_id) of every live program, in slot order.
@@ -140,6 +146,97 @@ TEST_F(SatCodexImportTest, RecordsThatFormNoProgramStillGiveSatelliteAndTranspon
     EXPECT_EQ(Count(kProgNode), 0u);
 }
 
+TEST_F(SatCodexImportTest, ServicesWithoutPidsImportWhenAskedWithPidsZero) {
+    const std::string file =
+        Astra().TvProgram("Das Erste", "____").AudioPid("____").PcrPid("____").ServiceId("28106").bytes() +
+        Astra().Tv(false).Name("Bayern 3").AudioPid("____").ServiceId("28400").bytes() +
+        Astra().Frequency("011494").TvProgram("ZDF", "    ").PcrPid("____").ServiceId("28006").bytes();
+    ASSERT_EQ(Import(file, kAudioMono, true), 1);
+    EXPECT_TRUE(f.prompter.shown().empty());
+    EXPECT_EQ(ServiceNames(), (std::vector<std::string>{"Das Erste", "Bayern 3", "ZDF"}));
+    EXPECT_EQ(ProgramIds(), (Ids{{1, 1, 1}, {1, 1, 2}, {1, 2, 1}}));
+    const char* serviceIds[] = {"28106", "28400", "28006"};
+    for (int s : f.Live(kProgNode)) {
+        for (const char* pid : {"Video Pid", "PCR Pid"}) EXPECT_EQ(f.Get(kProgNode, s, pid), "0");
+        EXPECT_EQ(f.Get(kProgNode, s, "Audio Pid1"), s == 2 ? "102" : "0") << "a known PID is kept";
+        EXPECT_EQ(f.Get(kProgNode, s, "Service ID"), serviceIds[s]);
+        EXPECT_EQ(f.Get(kProgNode, s, "audio_channel"), "3");
+    }
+    EXPECT_EQ(f.Get(kProgNode, 1, "Service Type"), "0");
+    EXPECT_EQ(DumpTree(f.nav), RebuiltTree(f.db));
+}
+
+// Records end at their LF whatever their version says; the fixed columns stay
+// put and the name's second part runs to the LF.
+TEST_F(SatCodexImportTest, RecordsOfEveryLengthReadToTheirLineEnd) {
+    struct Case {
+        const char* tag;
+        size_t size;
+        std::vector<std::string> names;
+    };
+    const std::string name = "Sky Serien & Shows HD 1234";  // 26 bytes
+    const std::vector<Case> cases = {
+        {"SATCODX105", 133, {"Sky Serien & Shows HD 123", "P2"}},
+        {"SATCODX105", 128, {"Sky Serien & Shows H", "P2"}},
+        {"SATCODX103", 128, {"Sky Serien & Shows H", "P2"}},
+        {"SATCODX103", 129, {"Sky Serien & Shows HD", "P2"}},
+    };
+    for (const Case& c : cases) {
+        SdxRecordBuilder first(c.tag, c.size);
+        first.Satellite("Astra 1 (19.2E)").Orbit("0192").Frequency("011700").Polarisation("0").SymbolRate("27500");
+        SdxRecordBuilder second = first;
+        ImportFixture g;
+        const std::string file = first.TvProgram(name).bytes() + second.TvProgram("P2").bytes();
+        ASSERT_EQ(SatCodexImport(g.db, g.nav, g.profile, g.Write("l.sdx", file), 0), 1);
+        std::vector<std::string> names;
+        for (int s : g.Live(kProgNode)) names.push_back(g.Get(kProgNode, s, "Service Name"));
+        EXPECT_EQ(names, c.names) << c.tag << " " << c.size;
+        EXPECT_EQ(g.Live(kSatNode).size(), 1u) << c.tag << " " << c.size;
+        EXPECT_EQ(g.Live(kTpNode).size(), 1u) << c.tag << " " << c.size;
+    }
+    // A record that ends in CR LF keeps no CR in its name.
+    SdxRecordBuilder crlf = Astra();
+    crlf.TvProgram("Short").Raw(127, "\r\n");
+    ASSERT_EQ(Import(crlf.bytes().substr(0, 127) + "\r\n"), 1);
+    EXPECT_EQ(ServiceNames(), std::vector<std::string>{"Short"});
+}
+
+TEST_F(SatCodexImportTest, NamesOfVersion105AreUtf8) {
+    auto record = [](std::string_view name) {
+        SdxRecordBuilder r = SdxRecordBuilder::Version105();
+        r.Satellite("T\xC3\xBCrksat 42E").Orbit("0420").Frequency("011096").Polarisation("1").SymbolRate("30000");
+        return r.TvProgram(name).bytes();
+    };
+    // 25 bytes of name: "Ä" at bytes 23-24 fits, "Ü" at 24-25 is cut after its first byte.
+    const std::string file = record("WDR HD K\xC3\xB6ln") + record("N24/WELT Interimskanal\0\0\xE4") +
+                             record("M\xFCnchen") + record("ABCDEFGHIJKLMNOPQRSTUVW\xC3\x84") +
+                             record("ABCDEFGHIJKLMNOPQRSTUVWX\xC3\x9C");
+    ASSERT_EQ(Import(file), 1);
+    EXPECT_EQ(f.Get(kSatNode, 0, "satname"), "T\xC3\xBCrksat 42E");
+    EXPECT_EQ(ServiceNames(),
+              (std::vector<std::string>{"WDR HD K\xC3\xB6ln", "N24/WELT Interimskanal",
+                                        "M\xEF\xBF\xBDnchen", "ABCDEFGHIJKLMNOPQRSTUVW\xC3\x84",
+                                        "ABCDEFGHIJKLMNOPQRSTUVWX"}));
+}
+
+TEST_F(SatCodexImportTest, ShortRecordOrPaddingEndsTheRecords) {
+    const std::string two = Astra().TvProgram("P1").bytes() + Astra().TvProgram("P2").bytes();
+    const std::string after = HotBird().TvProgram("Never").bytes();
+    const std::string tails[] = {
+        std::string(1, '\0') + std::string(930, ' '),         // NUL and padding, no LF
+        std::string(1, '\0') + std::string(130, ' ') + "\n",  // NUL and padding up to an LF
+        std::string(114, ' ') + "\n" + after,              // a record too short for its name
+        std::string(200, ' ') + after.substr(0, 100),      // no LF at all
+    };
+    for (const std::string& tail : tails) {
+        ImportFixture g;
+        ASSERT_EQ(SatCodexImport(g.db, g.nav, g.profile, g.Write("l.sdx", two + tail), 0), 1);
+        EXPECT_EQ(g.Live(kSatNode).size(), 1u) << tail.size();
+        EXPECT_EQ(g.Live(kProgNode).size(), 2u) << tail.size();
+        EXPECT_TRUE(g.prompter.shown().empty());
+    }
+}
+
 TEST_F(SatCodexImportTest, RecordWithoutTransponderKeepsTheCurrentOneAcrossSatellites) {
     const std::string file = Astra().TvProgram("A1").bytes() +
                              HotBird().Frequency("000000").TvProgram("H1").bytes() +
@@ -243,40 +340,47 @@ std::string TestDataFile(const char* name) {
     return dir && *dir ? std::string(dir) + "/" + name : std::string();
 }
 
-TEST_F(SatCodexImportTest, PublicListWithUnknownPidsGivesItsSatelliteAndTransponders) {
-    const std::string path = TestDataFile("silva_schneider.sdx");
-    if (path.empty() || !FileExists(path)) GTEST_SKIP() << "CHANFORGE_TESTDATA lacks this list";
-    ASSERT_EQ(SatCodexImport(f.db, f.nav, f.profile, path, 0), 1);
-    EXPECT_TRUE(f.prompter.shown().empty());
-    ASSERT_EQ(f.nav.SatelliteRootItem()->childCount(), 1);
-    EXPECT_EQ(f.nav.SatelliteRootItem()->child(0)->text(), "Astra 1 (19.2E)");
-    EXPECT_EQ(f.nav.SatelliteRootItem()->child(0)->childCount(), 91);
-    EXPECT_EQ(Count(kTpNode), 91u);
-    EXPECT_EQ(Count(kProgNode), 0u);
-    EXPECT_EQ(DumpTree(f.nav), RebuiltTree(f.db));
-}
+struct PublicList {
+    const char* file;
+    size_t tps;
+    size_t tv;
+    size_t radio;
+};
 
-TEST_F(SatCodexImportTest, PublicListOfAnotherRecordSizeImportsWithoutHarm) {
-    const std::string path = TestDataFile("telefunken105.sdx");
+class PublicListTest : public ::testing::TestWithParam<PublicList> {};
+
+// Every PID column of these lists holds "____": by default they give their
+// satellite and transponders only; with services without PIDs, every service.
+TEST_P(PublicListTest, ImportsItsSatelliteTranspondersAndServices) {
+    const PublicList& list = GetParam();
+    const std::string path = TestDataFile(list.file);
     if (path.empty() || !FileExists(path)) GTEST_SKIP() << "CHANFORGE_TESTDATA lacks this list";
-    ASSERT_EQ(SatCodexImport(f.db, f.nav, f.profile, path, 0), 1);
-    EXPECT_TRUE(f.prompter.shown().empty());
-    EXPECT_GT(Count(kSatNode), 0u);
-    // Misread records hold values beyond the fields' widths, so the item texts
-    // (made from the record) may differ from the stored values; the links hold.
-    const NavItem* root = f.nav.SatelliteRootItem();
-    ASSERT_EQ(root->childCount(), static_cast<int>(Count(kSatNode)));
-    size_t tps = 0;
-    for (int i = 0; i < root->childCount(); ++i) {
-        const NavItem* sat = root->child(i);
-        EXPECT_EQ(f.Number(kSatNode, int(sat->node()->slotOrGroup), "sat_id"), sat->node()->id);
-        for (int t = 0; t < sat->childCount(); ++t, ++tps) {
-            const NavNode* tp = sat->child(t)->node();
-            EXPECT_EQ(f.Number(kTpNode, int(tp->slotOrGroup), "sat_id"), sat->node()->id);
-            EXPECT_EQ(f.Number(kTpNode, int(tp->slotOrGroup), "tp_id"), tp->tpId);
+    for (bool withoutPids : {false, true}) {
+        ImportFixture f;
+        ASSERT_EQ(SatCodexImport(f.db, f.nav, f.profile, path, 0, withoutPids), 1);
+        EXPECT_TRUE(f.prompter.shown().empty());
+        ASSERT_EQ(f.nav.SatelliteRootItem()->childCount(), 1);
+        EXPECT_EQ(f.nav.SatelliteRootItem()->child(0)->text(), "Astra 1 (19.2E)");
+        EXPECT_EQ(f.Live(kSatNode).size(), 1u);
+        EXPECT_EQ(f.Live(kTpNode).size(), list.tps);
+        size_t tv = 0, radio = 0;
+        for (int s : f.Live(kProgNode)) (f.Get(kProgNode, s, "Service Type") == "1" ? tv : radio)++;
+        EXPECT_EQ(tv, withoutPids ? list.tv : 0u) << withoutPids;
+        EXPECT_EQ(radio, withoutPids ? list.radio : 0u) << withoutPids;
+        EXPECT_EQ(DumpTree(f.nav), RebuiltTree(f.db));
+        if (withoutPids && std::string(list.file) == "telefunken105.sdx") {
+            EXPECT_EQ(f.Get(kProgNode, 0, "Service Name"), "Das Erste HD");
+            EXPECT_EQ(f.Get(kProgNode, 5, "Service Name"), "WDR HD K\xC3\xB6ln");
         }
     }
-    EXPECT_EQ(tps, Count(kTpNode));
 }
+
+INSTANTIATE_TEST_SUITE_P(SatCodexImport, PublicListTest,
+                         ::testing::Values(PublicList{"silva_schneider.sdx", 91, 948, 160},
+                                           PublicList{"telefunken105.sdx", 63, 650, 87}),
+                         [](const ::testing::TestParamInfo<PublicList>& info) {
+                             const std::string file = info.param.file;
+                             return file.substr(0, file.find('.'));
+                         });
 
 }  // namespace

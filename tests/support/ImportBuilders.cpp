@@ -10,7 +10,7 @@ namespace cf::test {
 
 namespace {
 
-constexpr size_t kRecordSize = 128;
+constexpr size_t kNameRest = 115;
 
 std::string Format(const char* format, int value) {
     char buffer[32];
@@ -20,9 +20,10 @@ std::string Format(const char* format, int value) {
 
 }  // namespace
 
-SdxRecordBuilder::SdxRecordBuilder() : m_bytes(kRecordSize, ' ') {
-    m_bytes.replace(0, 10, "SATCODX103");
-    m_bytes[kRecordSize - 1] = '\n';
+SdxRecordBuilder::SdxRecordBuilder(std::string_view tag, size_t size)
+    : m_bytes(std::max(size, kNameRest + 1), ' ') {
+    m_bytes.replace(0, std::min<size_t>(10, tag.size()), tag.substr(0, 10));
+    m_bytes.back() = '\n';
 }
 
 SdxRecordBuilder& SdxRecordBuilder::Put(size_t offset, size_t width, std::string_view text) {
@@ -53,7 +54,7 @@ SdxRecordBuilder& SdxRecordBuilder::Tv(bool tv) { return Put(28, 1, tv ? "T" : "
 
 SdxRecordBuilder& SdxRecordBuilder::Name(std::string_view text) {
     Put(43, 8, text.substr(0, std::min<size_t>(8, text.size())));
-    return Put(115, 12, text.size() > 8 ? text.substr(8) : std::string_view());
+    return Put(kNameRest, m_bytes.size() - 1 - kNameRest, text.size() > 8 ? text.substr(8) : std::string_view());
 }
 
 SdxRecordBuilder& SdxRecordBuilder::TvProgram(std::string_view name, std::string_view videoPid) {
@@ -84,7 +85,7 @@ std::string GenerateSdx(int records, int satellites, int tps) {
     const int tpsPerSat = std::max(1, tps / satellites);
     const int programsPerTp = std::max(1, records / tps);
     std::string file;
-    file.reserve(size_t(records) * kRecordSize);
+    file.reserve(size_t(records) * 128);
     for (int i = 0; i < records; ++i) {
         const int tp = std::min(i / programsPerTp, tps - 1);
         const int sat = std::min(tp / tpsPerSat, satellites - 1);

@@ -7,12 +7,14 @@
 
 namespace cf::test {
 
-// One 128-byte SatCodex record: blanks, the format tag at the start, LF at the
-// end, and the columns the import reads. Every setter writes its column
-// left-aligned and cut to the column's width; Raw writes anywhere.
+// One SatCodex record: blanks, the format tag at the start, LF at the end, and
+// the columns the import reads. Every setter writes its column left-aligned and
+// cut to the column's width; Raw writes anywhere. A record is 128 bytes tagged
+// "SATCODX103" unless told otherwise ("SATCODX105" files have 133-byte records).
 class SdxRecordBuilder {
 public:
-    SdxRecordBuilder();
+    explicit SdxRecordBuilder(std::string_view tag = "SATCODX103", size_t size = 128);
+    static SdxRecordBuilder Version105() { return SdxRecordBuilder("SATCODX105", 133); }
     SdxRecordBuilder& Satellite(std::string_view name);
     SdxRecordBuilder& Orbit(std::string_view text);
     SdxRecordBuilder& Frequency(std::string_view text);
@@ -20,7 +22,7 @@ public:
     SdxRecordBuilder& SymbolRate(std::string_view text);
     SdxRecordBuilder& TransportStreamId(std::string_view text);
     SdxRecordBuilder& NetworkId(std::string_view text);
-    // Up to 20 characters, split over the name's two columns.
+    // Up to 20 bytes (25 in a 133-byte record), split over the name's two columns.
     SdxRecordBuilder& Name(std::string_view text);
     SdxRecordBuilder& AudioPid(std::string_view text);
     SdxRecordBuilder& PcrPid(std::string_view text);
