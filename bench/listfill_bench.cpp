@@ -1,7 +1,8 @@
 // What the program list costs on a large database: 30,000 programs under four
 // satellites of 250 TPs each. Prints the time to show "All Services" and one
 // TP (tree selection, list fill and the repaint of the visible rows) and the
-// time of Move Up / Move Down on a row, which rewrite two rows and refill nothing.
+// time of Move Up / Move Down on a row, which rewrite two rows and refill nothing,
+// and the time the find bar takes to refilter All Services on one typed character.
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -17,6 +18,7 @@
 #include "NavigatorModel.h"
 #include "NodeSchema.h"
 #include "Profile.h"
+#include "ProgramFilter.h"
 #include "ProgramListTableModel.h"
 #include "Prompter.h"
 
@@ -112,6 +114,22 @@ Figures Measure(int runs, Run run) {
     return {ms.front(), ms[ms.size() / 2], cpu[cpu.size() / 2]};
 }
 
+// Like Measure, with an untimed step before each run.
+template <typename Setup, typename Run>
+Figures MeasureAfter(int runs, Setup setup, Run run) {
+    std::vector<double> ms;
+    std::vector<double> cpu;
+    for (int i = 0; i < runs; ++i) {
+        setup();
+        const Figures one = Measure(1, run);
+        ms.push_back(one.best);
+        cpu.push_back(one.cpuMedian);
+    }
+    std::sort(ms.begin(), ms.end());
+    std::sort(cpu.begin(), cpu.end());
+    return {ms.front(), ms[ms.size() / 2], cpu[cpu.size() / 2]};
+}
+
 void Print(const char* what, Figures f, const char* goal) {
     std::printf("%-44s wall best %7.3f median %7.3f ms, cpu median %7.3f ms  (goal %s)\n", what,
                 f.best, f.median, f.cpuMedian, goal);
@@ -184,5 +202,30 @@ int main(int argc, char** argv) {
     Print("Move Up / Move Down on a row (with repaint)", move, "no refill");
     std::printf("refills during %d moves: %d, selected row afterwards: %d (started at %d)\n",
                 2 * moves, refills - refillsBefore, view.GetSelectedRow(), row);
-    return refills == refillsBefore ? 0 : 1;
+    const bool movesRefilled = refills != refillsBefore;
+
+    // The find bar over All Services: what one typed character costs, with the
+    // repaint of the rows on screen.
+    show(all);
+    auto find = [&](const char* text) {
+        view.SetFindText(QString::fromLatin1(text));
+        view.viewport()->repaint();
+    };
+    Print("find: first character after a fill",
+          MeasureAfter(kRuns, [&] { find(""); view.FillProgramList(all->node()); },
+                       [&] { find("7"); }),
+          "< 30 ms");
+    Print("  of which reading the names",
+          MeasureAfter(kRuns, [&] { find(""); view.FillProgramList(all->node()); },
+                       [&] { cf::ListRowNames(view.List()); }),
+          "-");
+    Print("find: one more character (\"Program 1\" + \"2\")",
+          MeasureAfter(kRuns, [&] { find("Program 1"); }, [&] { find("Program 12"); }), "< 30 ms");
+    Print("find: a character deleted (\"Program 12\")",
+          MeasureAfter(kRuns, [&] { find("Program 12"); }, [&] { find("Program 1"); }), "< 30 ms");
+    Print("find: the text cleared (all rows again)",
+          MeasureAfter(kRuns, [&] { find("Program 1"); }, [&] { find(""); }), "< 30 ms");
+    find("Program 12");
+    std::printf("rows shown for \"Program 12\": %d\n", view.model()->rowCount());
+    return movesRefilled ? 1 : 0;
 }

@@ -1,15 +1,21 @@
 #include "CChanForgeView.h"
 
 #include <QContextMenuEvent>
+#include <QDataStream>
+#include <QDrag>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
+#include <QPainter>
 #include <algorithm>
 #include <span>
 
 #include "CNavigator.h"
 #include "NavigatorModel.h"
+#include "ProgramFilterModel.h"
 #include "ProgramListDialogs.h"
 #include "ProgramListTableModel.h"
 
@@ -32,9 +38,19 @@ CChanForgeView::CChanForgeView(cf::ChannelDatabase& db, cf::NavigatorModel& navi
       m_dialogs(std::make_unique<QtProgramListDialogs>()) {
     setObjectName(QStringLiteral("programList"));
     m_model = new ProgramListTableModel(*m_list, this);
-    setModel(m_model);
+    m_filter = new ProgramFilterModel(*m_list, *m_model, this);
+    setModel(m_filter);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The stored order is the list's order: a heading click sorts nothing.
+    setSortingEnabled(false);
+    horizontalHeader()->setSortIndicatorShown(false);
+    // Rows are dragged as a block; the drop line is drawn here, before the row
+    // under the pointer, rather than Qt's above/on/below indicator.
+    setDragEnabled(true);
+    setAcceptDrops(true);
+    setDragDropMode(QAbstractItemView::DragDrop);
+    setDropIndicatorShown(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setShowGrid(true);
     setWordWrap(false);
@@ -53,13 +69,16 @@ CChanForgeView::CChanForgeView(cf::ChannelDatabase& db, cf::NavigatorModel& navi
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                  pal.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(pal);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &CChanForgeView::ApplyColumnWidths);
+    // After the header has reset its sections to the new columns.
+    connect(m_filter, &QAbstractItemModel::modelReset, this, &CChanForgeView::ApplyColumnWidths);
     ApplyColumnWidths();
 }
 
 CChanForgeView::~CChanForgeView() {
-    // The table model observes the list model: it goes first.
+    // The table model observes the list model: it goes first, after the filter over it.
     setModel(nullptr);
+    delete m_filter;
+    m_filter = nullptr;
     delete m_model;
     m_model = nullptr;
 }
@@ -113,31 +132,75 @@ void CChanForgeView::DropStaleNode() {
 void CChanForgeView::RefreshRow(int row) { m_model->RefreshRow(row); }
 
 void CChanForgeView::SelectRow(int row) {
-    if (row < 0 || row >= m_model->rowCount()) return;
+    const int shown = m_filter->ShownRow(row);
+    if (shown < 0) return;
     QItemSelectionModel* selection = selectionModel();
-    const int first = GetSelectedRow();
+    const int first = m_filter->ShownRow(GetSelectedRow());
     if (first >= 0)
-        selection->select(m_model->index(first, 0),
+        selection->select(m_filter->index(first, 0),
                           QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
-    const QModelIndex index = m_model->index(row, 0);
+    const QModelIndex index = m_filter->index(shown, 0);
     selection->setCurrentIndex(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     scrollTo(index);
 }
 
 int CChanForgeView::GetSelectedRow() const {
-    int first = -1;
-    for (const QItemSelectionRange& range : selectionModel()->selection())
-        if (first < 0 || range.top() < first) first = range.top();
-    return first;
+    const std::vector<int> rows = SelectedRows();
+    return rows.empty() ? -1 : rows.front();
 }
 
 std::vector<int> CChanForgeView::SelectedRows() const {
     std::vector<int> rows;
     for (const QItemSelectionRange& range : selectionModel()->selection())
-        for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(r);
+        for (int r = range.top(); r <= range.bottom(); ++r) rows.push_back(m_filter->SourceRow(r));
+    std::erase(rows, -1);
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
+}
+
+// ---- find ------------------------------------------------------------------------
+
+// The selected rows that stay shown stay selected, so that a program found by
+// filtering is still selected, and in sight, when the bar closes.
+void CChanForgeView::SetFindText(const QString& text) {
+    const std::vector<int> selected = SelectedRows();
+    const int current = m_filter->SourceRow(currentIndex().row());
+    m_filter->SetFindText(text);
+    QItemSelection selection;
+    for (int row : selected) {
+        const int shown = m_filter->ShownRow(row);
+        if (shown >= 0) selection.select(m_filter->index(shown, 0), m_filter->index(shown, 0));
+    }
+    selectionModel()->select(selection,
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QModelIndex currentShown = m_filter->index(m_filter->ShownRow(current), 0);
+    if (currentShown.isValid()) {
+        selectionModel()->setCurrentIndex(currentShown, QItemSelectionModel::NoUpdate);
+        scrollTo(currentShown);
+    }
+}
+
+void CChanForgeView::FocusFirstShownRow() {
+    setFocus(Qt::OtherFocusReason);
+    if (m_filter->rowCount() == 0) return;
+    const QModelIndex first = m_filter->index(0, 0);
+    selectionModel()->setCurrentIndex(
+        first, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(first);
+}
+
+bool CChanForgeView::JumpToMatch(const QString& text, bool forward) {
+    const int current = m_filter->SourceRow(currentIndex().row());
+    const int from = current >= 0 ? current : (forward ? -1 : m_list->RowCount());
+    const int row = m_filter->NextMatch(text, from, forward);
+    const int shown = m_filter->ShownRow(row);
+    if (shown < 0) return false;
+    const QModelIndex index = m_filter->index(shown, 0);
+    selectionModel()->setCurrentIndex(
+        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(index);
+    return true;
 }
 
 // ---- commands --------------------------------------------------------------------
@@ -258,6 +321,20 @@ void CChanForgeView::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void CChanForgeView::keyPressEvent(QKeyEvent* event) {
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    if (event->key() == Qt::Key_Escape && mods == Qt::NoModifier) {
+        Q_EMIT escapePressed();
+        event->accept();
+        return;
+    }
+    // Ctrl+Up and Ctrl+Down move the selection as "-" and "+" do.
+    if (mods == Qt::ControlModifier &&
+        (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        RunCommand(event->key() == Qt::Key_Up ? cf::ListCommand::MoveUp
+                                              : cf::ListCommand::MoveDown);
+        event->accept();
+        return;
+    }
     QTableView::keyPressEvent(event);
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) return;
     const std::optional<cf::NavKey> key = NavKeyOf(*event);
@@ -273,4 +350,125 @@ void CChanForgeView::mouseDoubleClickEvent(QMouseEvent* event) {
     QTableView::mouseDoubleClickEvent(event);
     const bool onRow = indexAt(event->position().toPoint()).isValid();
     if (m_list->DoubleClickEdits(GetSelectedRow(), onRow)) RunCommand(cf::ListCommand::EditChannel);
+}
+
+// ---- drag and drop -----------------------------------------------------------------
+
+QMimeData* CChanForgeView::RowsMimeData(const std::vector<int>& rows) const {
+    QList<int> listRows;
+    QList<quint32> slots;
+    for (int row : rows) {
+        if (row < 0 || row >= m_list->RowCount()) continue;
+        listRows << row;
+        slots << m_list->RowSlot(row);
+    }
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out << listRows << slots;
+    auto* data = new QMimeData;
+    data->setData(QString::fromLatin1(kRowsMimeType), bytes);
+    return data;
+}
+
+std::vector<int> CChanForgeView::DraggedRows(const QMimeData& data) {
+    QByteArray bytes = data.data(QString::fromLatin1(kRowsMimeType));
+    QDataStream in(&bytes, QIODevice::ReadOnly);
+    QList<int> rows;
+    in >> rows;
+    return {rows.begin(), rows.end()};
+}
+
+std::vector<uint32_t> CChanForgeView::DraggedSlots(const QMimeData& data) {
+    QByteArray bytes = data.data(QString::fromLatin1(kRowsMimeType));
+    QDataStream in(&bytes, QIODevice::ReadOnly);
+    QList<int> rows;
+    QList<quint32> slots;
+    in >> rows >> slots;
+    return {slots.begin(), slots.end()};
+}
+
+// The drag carries row numbers, not the cells' texts: a block of thousands of
+// rows starts at once.
+void CChanForgeView::startDrag(Qt::DropActions) {
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty()) return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(RowsMimeData(rows));
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+// Rows come only from this list: other data (files) goes on to the window.
+bool CChanForgeView::AcceptsDrag(const QDropEvent& event) const {
+    return event.source() == this &&
+           event.mimeData()->hasFormat(QString::fromLatin1(kRowsMimeType));
+}
+
+int CChanForgeView::DropTargetAt(const QPoint& pos) const {
+    const int shown = rowAt(pos.y());
+    return shown < 0 ? m_filter->rowCount() : shown;
+}
+
+// The list row a block dropped before shown row goes before: the row after the
+// last shown one when it goes below them all.
+int CChanForgeView::ListRowBefore(int shownRow) const {
+    if (shownRow < m_filter->rowCount()) return m_filter->SourceRow(shownRow);
+    const int last = m_filter->SourceRow(m_filter->rowCount() - 1);
+    return last < 0 ? m_list->RowCount() : last + 1;
+}
+
+void CChanForgeView::dragEnterEvent(QDragEnterEvent* event) {
+    if (!AcceptsDrag(*event)) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+}
+
+void CChanForgeView::dragMoveEvent(QDragMoveEvent* event) {
+    if (!AcceptsDrag(*event)) {
+        event->ignore();
+        return;
+    }
+    QTableView::dragMoveEvent(event);  // scrolls near the edges
+    m_dropRow = DropTargetAt(event->position().toPoint());
+    event->setDropAction(Qt::MoveAction);
+    event->accept();
+    viewport()->update();
+}
+
+void CChanForgeView::dragLeaveEvent(QDragLeaveEvent* event) {
+    QTableView::dragLeaveEvent(event);
+    m_dropRow = -1;
+    viewport()->update();
+}
+
+void CChanForgeView::dropEvent(QDropEvent* event) {
+    m_dropRow = -1;
+    viewport()->update();
+    if (!AcceptsDrag(*event)) {
+        event->ignore();
+        return;
+    }
+    const int before = ListRowBefore(DropTargetAt(event->position().toPoint()));
+    DropRowsBefore(DraggedRows(*event->mimeData()), before);
+    // The rows were moved here, not handed over: the drag must not delete them.
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+void CChanForgeView::DropRowsBefore(const std::vector<int>& rows, int beforeRow) {
+    (void)rows;
+    (void)beforeRow;
+}
+
+void CChanForgeView::paintEvent(QPaintEvent* event) {
+    QTableView::paintEvent(event);
+    if (m_dropRow < 0 || m_filter->rowCount() == 0) return;
+    const int last = m_filter->rowCount() - 1;
+    const int y = m_dropRow <= last ? rowViewportPosition(m_dropRow)
+                                    : rowViewportPosition(last) + rowHeight(last);
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+    painter.drawLine(0, y, viewport()->width(), y);
 }

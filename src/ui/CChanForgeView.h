@@ -7,9 +7,11 @@
 
 #include "ProgramListModel.h"
 
+class ProgramFilterModel;
 class ProgramListDialogs;
 class ProgramListTableModel;
 class QMenu;
+class QMimeData;
 
 namespace cf {
 class ChannelDatabase;
@@ -32,6 +34,8 @@ public:
 
     cf::ProgramListModel& List() { return *m_list; }
     ProgramListTableModel& TableModel() { return *m_model; }
+    // The rows the view shows: all of the list's, or those the find text matches.
+    ProgramFilterModel& FilterModel() { return *m_filter; }
 
     // The dialogs the commands open; the view takes ownership. Null restores
     // the editor's own dialogs.
@@ -54,13 +58,38 @@ public:
 
     // The field cells of row are read again from its program.
     void RefreshRow(int row);
+    // Rows are the list's rows (the Index column's numbers less one), also
+    // while the find text hides some of them.
     // The first selected row loses its selection; row becomes selected,
-    // current and visible. Nothing for a row outside the list.
+    // current and visible. Nothing for a row outside the list or hidden.
     void SelectRow(int row);
     // The first selected row, or -1.
     int GetSelectedRow() const;
     // Every selected row, ascending.
     std::vector<int> SelectedRows() const;
+
+    // ---- find ----
+    // Shows only the rows whose name contains text (empty: all rows).
+    void SetFindText(const QString& text);
+    // The first shown row becomes the only selected and the current row, and
+    // the list takes the focus.
+    void FocusFirstShownRow();
+    // Selects the next row after the current one (the previous when !forward)
+    // whose name contains text, wrapping around; false when none does.
+    bool JumpToMatch(const QString& text, bool forward);
+
+    // ---- drag and drop ----
+    // The data a drag of rows carries: their list rows and program slots.
+    static constexpr const char* kRowsMimeType = "application/x-chanforge-program-rows";
+    QMimeData* RowsMimeData(const std::vector<int>& rows) const;
+    // The list rows and program slots a drag carries (empty for other data).
+    static std::vector<int> DraggedRows(const QMimeData& data);
+    static std::vector<uint32_t> DraggedSlots(const QMimeData& data);
+    // The shown row a drop at pos (viewport coordinates) goes before; the
+    // shown row count below the last row.
+    int DropTargetAt(const QPoint& pos) const;
+    // Where the drop line is drawn while rows are dragged over the list; -1 when none.
+    int DropIndicatorRow() const { return m_dropRow; }
     // The group labels the program dialog shows.
     const cf::GroupLabelTable& GroupLabels() const { return m_list->GroupLabels(); }
 
@@ -71,13 +100,26 @@ public:
     // Each action carries its command id in data() and runs the command.
     std::unique_ptr<QMenu> CreateContextMenu(bool onRow);
 
+Q_SIGNALS:
+    // Escape in the list: the find bar closes.
+    void escapePressed();
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void startDrag(Qt::DropActions supportedActions) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void ApplyColumnWidths();
+    bool AcceptsDrag(const QDropEvent& event) const;
+    int ListRowBefore(int shownRow) const;
+    void DropRowsBefore(const std::vector<int>& rows, int beforeRow);
     void Apply(const cf::ListEdit& edit);
     void DropStaleNode();
     bool NodeInTree(const cf::NavNode* node) const;
@@ -90,6 +132,8 @@ private:
     cf::NavigatorModel& m_navigator;
     std::unique_ptr<cf::ProgramListModel> m_list;
     ProgramListTableModel* m_model = nullptr;
+    ProgramFilterModel* m_filter = nullptr;
+    int m_dropRow = -1;
     std::unique_ptr<ProgramListDialogs> m_dialogs;
     std::function<void()> m_onModified;
 };

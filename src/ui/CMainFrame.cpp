@@ -16,6 +16,8 @@
 #include "CNavigator.h"
 #include "ChannelDatabase.h"
 #include "Document.h"
+#include "EditMenu.h"
+#include "FileDropOpener.h"
 #include "FrameDialogs.h"
 #include "ListPrinter.h"
 #include "NavigatorModel.h"
@@ -51,8 +53,9 @@ const char* const kExportFilter =
 class FrameDocumentHooks : public cf::DocumentHooks {
 public:
     explicit FrameDocumentHooks(CMainFrame& frame) : m_frame(frame) {}
+    // "[*]" shows the modified mark while the document has unsaved edits.
     void SetTitle(const std::string& title) override {
-        m_frame.setWindowTitle(QString::fromStdString(title));
+        m_frame.setWindowTitle(QString::fromStdString(title) + QStringLiteral("[*]"));
     }
     cf::DatabaseArea SelectDataBase() override {
         return m_frame.Dialogs().SelectDataBase(&m_frame);
@@ -91,6 +94,9 @@ CMainFrame::CMainFrame(cf::Prompter& prompter, cf::Profile& profile, FrameDialog
     CreateStatusBar();
     SeedFavoriteGroupNames();
     CreatePanes();
+    auto* fileDrop = new FileDropOpener(*this);
+    connect(fileDrop, &FileDropOpener::fileDropped, this,
+            [this](const QString& path) { OpenDroppedFile(path.toStdString()); });
     UpdateCommandStates();
     resize(kInitialWidth, kInitialHeight);
     WindowPlacement::Restore(*this, *m_splitter, m_profile);
@@ -113,7 +119,10 @@ CChanForgeView* CMainFrame::GetProgramList() const { return ProgramListSeam::Fin
 
 bool CMainFrame::ModifiedFlag() const { return m_document->ModifiedFlag(); }
 
-void CMainFrame::SetModifiedFlag(bool modified) { m_document->SetModifiedFlag(modified); }
+void CMainFrame::SetModifiedFlag(bool modified) {
+    m_document->SetModifiedFlag(modified);
+    setWindowModified(modified);
+}
 
 const std::string& CMainFrame::CurrentPath() const { return m_document->CurrentPath(); }
 
@@ -161,6 +170,7 @@ void CMainFrame::CreateActions() {
     CreateProcessActions();
     CreateViewActions();
     CreateKeyActions();
+    EditMenu::Of(*this);
 }
 
 void CMainFrame::CreateProcessActions() {
@@ -230,6 +240,8 @@ void CMainFrame::CreateMenus() {
     file->addAction(m_actions[cmd::kFileClose]);
     file->addSeparator();
     file->addAction(m_actions[cmd::kAppExit]);
+
+    menuBar()->addMenu(EditMenu::Of(*this).CreateMenu(this));
 
     QMenu* process = menuBar()->addMenu(QStringLiteral("&Process"));
     process->addAction(m_actions[cmd::kUpload]);
@@ -314,6 +326,8 @@ void CMainFrame::UpdateCommandStates() {
     m_actions[cmd::kFileClose]->setEnabled(open);
     m_actions[cmd::kDownload]->setEnabled(m_document->CanDownload());
     m_actions[cmd::kViewToolBar]->setChecked(m_toolBar->isVisibleTo(this) || !isVisible());
+    setWindowModified(m_document->ModifiedFlag());
+    EditMenu::Of(*this).UpdateStates();
 }
 
 void CMainFrame::BeginBusy() {
@@ -334,6 +348,11 @@ void CMainFrame::OnFileOpen() {
     request.flags = CFileExportDialog::kHideReadOnly | CFileExportDialog::kOverwritePrompt;
     const std::string path = m_dialogs->ChooseFile(this, request);
     if (path.empty()) return;
+    OpenFile(path);
+}
+
+void CMainFrame::OpenDroppedFile(const std::string& path) {
+    if (!CloseCurrentFile()) return;
     OpenFile(path);
 }
 

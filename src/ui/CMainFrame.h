@@ -49,6 +49,9 @@ constexpr int kNextPane = 57680;
 constexpr int kFileRecentFiles = 32800;
 constexpr int kFileRecentFirst = 57616;
 constexpr int kPrevPane = 57681;
+constexpr int kEditFind = 57636;
+constexpr int kEditFindNext = 57640;
+constexpr int kEditFindPrevious = 33001;
 }  // namespace cmd
 
 // The one main window. It owns the schema, the database, the open-file state
@@ -91,6 +94,8 @@ public:
 
     // The action of a command id, or null.
     QAction* CommandAction(int id) const;
+    // Creates the action of a command id, owned by the window; CommandAction finds it.
+    QAction* AddCommand(int id, const QString& text, const QString& prompt);
     // Re-evaluates the enable rules of the menus and the toolbar.
     void UpdateCommandStates();
 
@@ -101,6 +106,8 @@ public:
     // File commands.
     void OnFileOpen();
     void OpenFile(const std::string& path);
+    // A file dropped on the window: offers to save the open one, then opens it.
+    void OpenDroppedFile(const std::string& path);
     bool SaveFile(const std::string& path);
     void OnFileSave();
     void OnFileExport();
@@ -143,7 +150,6 @@ private:
     void CreatePanes();
     void SeedFavoriteGroupNames();
     void ConnectTemplateLoader();
-    QAction* AddCommand(int id, const QString& text, const QString& prompt);
     void FocusPane(int step);
     void OnFileNew();
     void PrintProgramList();

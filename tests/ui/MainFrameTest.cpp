@@ -76,9 +76,9 @@ void MainFrameTest::menusHoldTheirItemsIdsAndSeparators() {
     const QList<QAction*> menus = f.frame().menuBar()->actions();
     QStringList titles;
     for (QAction* menu : menus) titles << menu->text();
-    QCOMPARE(titles, (QStringList{QStringLiteral("File(&F)"), QStringLiteral("&Process"),
-                                  QStringLiteral("&Setting"), QStringLiteral("View(&V)"),
-                                  QStringLiteral("Help(&H)")}));
+    QCOMPARE(titles, (QStringList{QStringLiteral("File(&F)"), QStringLiteral("Edit(&E)"),
+                                  QStringLiteral("&Process"), QStringLiteral("&Setting"),
+                                  QStringLiteral("View(&V)"), QStringLiteral("Help(&H)")}));
     QCOMPARE(MenuTexts(menus[0]->menu()),
              (QStringList{QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("Recent Files"),
                           QStringLiteral("-"),
@@ -87,19 +87,19 @@ void MainFrameTest::menusHoldTheirItemsIdsAndSeparators() {
                           QStringLiteral("E&xit")}));
     QCOMPARE(MenuIds(menus[0]->menu()),
              (QList<int>{57601, 32800, 32791, 32792, 32771, 57665}));
-    QCOMPARE(MenuTexts(menus[1]->menu()),
+    QCOMPARE(MenuTexts(menus[2]->menu()),
              (QStringList{QStringLiteral("&UpLoad  (STB --> PC)"),
                           QStringLiteral("&DownLoad  (PC --> STB)"), QStringLiteral("-"),
                           QStringLiteral("DownLoad &File (PC --> STB)")}));
-    QCOMPARE(MenuIds(menus[1]->menu()), (QList<int>{32774, 32775, 32776}));
-    QCOMPARE(MenuTexts(menus[2]->menu()), (QStringList{QStringLiteral("Serial &Port"),
+    QCOMPARE(MenuIds(menus[2]->menu()), (QList<int>{32774, 32775, 32776}));
+    QCOMPARE(MenuTexts(menus[3]->menu()), (QStringList{QStringLiteral("Serial &Port"),
                                                        QStringLiteral("DownLoad abs Settings")}));
-    QCOMPARE(MenuIds(menus[2]->menu()), (QList<int>{32777, 32799}));
-    QCOMPARE(MenuTexts(menus[3]->menu()),
+    QCOMPARE(MenuIds(menus[3]->menu()), (QList<int>{32777, 32799}));
+    QCOMPARE(MenuTexts(menus[4]->menu()),
              (QStringList{QStringLiteral("&Tool Bar"), QStringLiteral("&Status Bar")}));
-    QCOMPARE(MenuIds(menus[3]->menu()), (QList<int>{59392, 59393}));
-    QCOMPARE(MenuTexts(menus[4]->menu()), QStringList{QStringLiteral("About ChanForge(&A)...")});
-    QCOMPARE(MenuIds(menus[4]->menu()), QList<int>{57664});
+    QCOMPARE(MenuIds(menus[4]->menu()), (QList<int>{59392, 59393}));
+    QCOMPARE(MenuTexts(menus[5]->menu()), QStringList{QStringLiteral("About ChanForge(&A)...")});
+    QCOMPARE(MenuIds(menus[5]->menu()), QList<int>{57664});
 
     // View items show and hide the bars.
     f.frame().show();
@@ -208,7 +208,7 @@ void MainFrameTest::enableRulesFollowTheOpenFile() {
     QVERIFY2(f.prompter.messages().empty(),
              f.prompter.messages().empty() ? "" : f.prompter.messages()[0].c_str());
     QCOMPARE(f.frame().CurrentPath(), path);
-    QCOMPARE(f.frame().windowTitle(), QString::fromStdString("ChanForge - " + path));
+    QCOMPARE(f.frame().windowTitle(), QString::fromStdString("ChanForge - " + path + "[*]"));
     QVERIFY(!f.frame().ModifiedFlag());
     QCOMPARE(Enabled(f, cmd::kFileSave), save);
     QCOMPARE(Enabled(f, cmd::kDownload), download);
@@ -275,7 +275,7 @@ void MainFrameTest::fileOpenOffersTheFileKinds() {
     // Cancel in the dialog opens nothing (the previous file was closed first).
     f.Trigger(cmd::kFileOpen);
     QVERIFY(!f.frame().Doc().IsOpen());
-    QCOMPARE(f.frame().windowTitle(), QStringLiteral("ChanForge"));
+    QCOMPARE(f.frame().windowTitle(), QStringLiteral("ChanForge[*]"));
 }
 
 void MainFrameTest::cancelAtTheModifiedPromptKeepsTheFileOpen() {
@@ -350,7 +350,7 @@ void MainFrameTest::exportThroughTheMenu() {
                                        "Not Support Save as \".txt\" File"}));
     QVERIFY(std::filesystem::is_regular_file(f.Path("out.ddf")));
     QCOMPARE(f.frame().CurrentPath(), f.Path("src.udf"));
-    QCOMPARE(f.frame().windowTitle(), QString::fromStdString("ChanForge - " + f.Path("src.udf")));
+    QCOMPARE(f.frame().windowTitle(), QString::fromStdString("ChanForge - " + f.Path("src.udf") + "[*]"));
 }
 
 void MainFrameTest::closeAndExit() {
@@ -372,7 +372,7 @@ void MainFrameTest::closeAndExit() {
     f.Trigger(cmd::kFileClose);
     QVERIFY(!f.frame().Doc().IsOpen());
     QCOMPARE(f.profile.get("Project Favor Group", "FavGroup1"), std::string("Movies"));
-    QCOMPARE(f.frame().windowTitle(), QStringLiteral("ChanForge"));
+    QCOMPARE(f.frame().windowTitle(), QStringLiteral("ChanForge[*]"));
     QCOMPARE(f.frame().GetNavigator()->topLevelItemCount(), 0);
     QCOMPARE(f.frame().Database().LiveNodeCount(), 0);
 
