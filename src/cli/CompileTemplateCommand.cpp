@@ -25,7 +25,7 @@ std::string CompileTemplateCommand::Help() const {
            "  -o, --output FILE  where to write the compiled schema; by default the\n"
            "                     \"script.ini\" the editor would write (beside this\n"
            "                     executable, or in the user's config folder when that\n"
-           "                     folder is not writable)\n"
+           "                     folder is not writable or the program is installed)\n"
            "  -h, --help         show this help\n";
 }
 

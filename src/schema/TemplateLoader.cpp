@@ -72,7 +72,13 @@ std::string ScriptLocation::PathForReading() const {
 }
 
 std::string ScriptLocation::PathForWriting() const {
-    if (!exeDir.empty() && IsWritableDir(exeDir)) return JoinPath(exeDir, kScriptFileName);
+    // An installed copy (its data folder is there) keeps a chosen template in
+    // the user's folder, never among the installed programs, even for root.
+    struct stat st {};
+    const bool installed =
+        !dataDir.empty() && ::stat(dataDir.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (!installed && !exeDir.empty() && IsWritableDir(exeDir))
+        return JoinPath(exeDir, kScriptFileName);
     if (configDir.empty()) return exeDir.empty() ? std::string() : JoinPath(exeDir, kScriptFileName);
     std::string dir = JoinPath(configDir, kConfigSubdir);
     MakeDirs(dir);  // a failure shows when the file is written

@@ -35,8 +35,9 @@ struct ScriptLocation {
     // The first candidate that can be opened for reading, else the first
     // candidate; "" when neither folder is known.
     std::string PathForReading() const;
-    // Beside the executable when its folder is writable, else the config
-    // folder's one (created when needed); "" when neither folder is known.
+    // Beside the executable when its folder is writable and no installed data
+    // folder exists, else the config folder's one (created when needed); ""
+    // when neither folder is known.
     std::string PathForWriting() const;
 };
 

@@ -72,6 +72,13 @@ sample=$work/europe.udf
 "$prefix/bin/chanforge-cli" info "$sample" >"$work/info.txt" || fail "chanforge-cli info"
 [ ! -e "$prefix/bin/script.ini" ] && [ ! -e "$XDG_CONFIG_HOME/ChanForge/script.ini" ] ||
     fail "a script.ini was written outside share/chanforge"
+# A template compiled by the installed tool goes to the user's folder, never
+# among the installed programs (the check runs as root in CI).
+(cd "$work" && "$prefix/bin/chanforge-cli" compile-template "$prefix/share/chanforge/chanforge.h" \
+    2>"$work/compile.err") || fail "chanforge-cli compile-template: $(cat "$work/compile.err")"
+[ -f "$XDG_CONFIG_HOME/ChanForge/script.ini" ] && [ ! -e "$prefix/bin/script.ini" ] ||
+    fail "compile-template did not store script.ini in the user's config folder"
+rm "$XDG_CONFIG_HOME/ChanForge/script.ini"  # the editor below must find the installed one
 
 [ "$editor" = editor ] || { echo "PASS (no editor in this build)"; exit 0; }
 

@@ -195,8 +195,11 @@ TEST_F(TemplateLoaderTest, InstalledScriptIsReadAfterTheUsersOnes) {
     EXPECT_TRUE(Start({}, std::nullopt));
     EXPECT_TRUE(prompter.shown().empty());
     EXPECT_TRUE(schema.HasKind(kProgNode));
-    // Templates the user chose later are stored in the user's places, never over it.
-    EXPECT_EQ(loc.PathForWriting(), Script());
+    // A template the user chooses later goes to the config folder, not among the
+    // installed programs; without the data folder, beside the executable.
+    EXPECT_EQ(loc.PathForWriting(), configDir + "/ChanForge/script.ini");
+    EXPECT_EQ(ScriptLocation::ForExecutable(exeDir, "").PathForWriting(), Script());
+    EXPECT_EQ((ScriptLocation{exeDir, configDir}.PathForWriting()), Script());
 }
 
 TEST_F(TemplateLoaderTest, NoLeavesTheInstalledScriptInPlace) {
