@@ -4,57 +4,32 @@
 
 #include "DuplicateFinder.h"
 #include "JsonText.h"
-#include "ProgramCatalog.h"
 
 namespace cf {
 
 namespace {
 
-// What the output shows of one program.
-struct ShownProgram {
-    size_t number = 0;  // place in the program order, from 1
-    const ProgramEntry* entry = nullptr;
-    std::string name;
-};
-
-std::vector<std::vector<ShownProgram>> Describe(const ChannelDatabase& db, const ProgramCatalog& catalog,
-                                                const std::vector<std::vector<int>>& groups) {
-    std::vector<size_t> numberOfSlot(size_t(db.View(kProgNode).count()), 0);
-    for (size_t i = 0; i < catalog.Programs().size(); ++i)
-        numberOfSlot[size_t(catalog.Programs()[i].slot)] = i;
-    const FieldRef name = FindDeclaredField(db, kProgNode, "Service Name");
-    std::vector<std::vector<ShownProgram>> shown;
-    for (const std::vector<int>& group : groups) {
-        shown.emplace_back();
-        for (int slot : group) {
-            const size_t i = numberOfSlot[size_t(slot)];
-            shown.back().push_back({i + 1, &catalog.Programs()[i], ReadName(db, kProgNode, slot, name)});
-        }
-    }
-    return shown;
-}
-
-void WriteText(const std::vector<std::vector<ShownProgram>>& groups, std::ostream& out) {
+void WriteText(const std::vector<std::vector<DuplicateEntry>>& groups, std::ostream& out) {
     for (size_t g = 0; g < groups.size(); ++g) {
         out << "group " << g + 1 << ":\n";
         for (size_t k = 0; k < groups[g].size(); ++k) {
-            const ShownProgram& p = groups[g][k];
-            out << (k ? "  duplicate " : "  first     ") << "#" << p.number << "  " << p.entry->satId << "/"
-                << p.entry->tpId << "/" << p.entry->progId << "  service " << p.entry->serviceId << "  "
+            const DuplicateEntry& p = groups[g][k];
+            out << (k ? "  duplicate " : "  first     ") << "#" << p.number << "  " << p.satId << "/"
+                << p.tpId << "/" << p.progId << "  service " << p.serviceId << "  "
                 << p.name << "\n";
         }
     }
 }
 
-void WriteJson(const std::vector<std::vector<ShownProgram>>& groups, std::ostream& out) {
+void WriteJson(const std::vector<std::vector<DuplicateEntry>>& groups, std::ostream& out) {
     out << "{\"groups\": [";
     for (size_t g = 0; g < groups.size(); ++g) {
         out << (g ? ",\n  [" : "\n  [");
         for (size_t k = 0; k < groups[g].size(); ++k) {
-            const ShownProgram& p = groups[g][k];
-            out << (k ? ", " : "") << "{\"number\": " << p.number << ", \"sat_id\": " << p.entry->satId
-                << ", \"tp_id\": " << p.entry->tpId << ", \"prog_id\": " << p.entry->progId
-                << ", \"service_id\": " << p.entry->serviceId << ", \"name\": " << JsonString(p.name)
+            const DuplicateEntry& p = groups[g][k];
+            out << (k ? ", " : "") << "{\"number\": " << p.number << ", \"sat_id\": " << p.satId
+                << ", \"tp_id\": " << p.tpId << ", \"prog_id\": " << p.progId
+                << ", \"service_id\": " << p.serviceId << ", \"name\": " << JsonString(p.name)
                 << "}";
         }
         out << "]";
@@ -97,12 +72,9 @@ int DuplicatesCommand::Run(const std::vector<std::string>& args, CommandContext&
     const std::vector<std::vector<int>> groups = FindDuplicates(list->db);
     size_t extra = 0;
     for (const std::vector<int>& group : groups) extra += group.size() - 1;
-    {
-        const ProgramCatalog catalog(list->db);
-        const auto shown = Describe(list->db, catalog, groups);
-        if (session.parsed.Flag("--json")) WriteJson(shown, ctx.out);
-        else WriteText(shown, ctx.out);
-    }
+    const auto shown = DescribeDuplicates(list->db, groups);
+    if (session.parsed.Flag("--json")) WriteJson(shown, ctx.out);
+    else WriteText(shown, ctx.out);
     const std::optional<std::string> out = session.parsed.Value("--remove");
     if (out) {
         RemoveDuplicates(list->db, groups);

@@ -103,6 +103,27 @@ std::vector<std::vector<int>> FindDuplicates(const ChannelDatabase& db) {
     return result;
 }
 
+std::vector<std::vector<DuplicateEntry>> DescribeDuplicates(const ChannelDatabase& db,
+                                                            const std::vector<std::vector<int>>& groups) {
+    const ProgramCatalog catalog(db);
+    const std::vector<ProgramEntry>& programs = catalog.Programs();
+    std::unordered_map<int, size_t> indexOfSlot;
+    for (size_t i = 0; i < programs.size(); ++i) indexOfSlot.emplace(programs[i].slot, i);
+    const FieldRef name = FindDeclaredField(db, kProgNode, "Service Name");
+    std::vector<std::vector<DuplicateEntry>> described;
+    for (const std::vector<int>& group : groups) {
+        described.emplace_back();
+        for (int slot : group) {
+            auto it = indexOfSlot.find(slot);
+            if (it == indexOfSlot.end()) continue;
+            const ProgramEntry& p = programs[it->second];
+            described.back().push_back({slot, it->second + 1, p.satId, p.tpId, p.progId, p.serviceId,
+                                        p.frq, p.pol, ReadName(db, kProgNode, slot, name)});
+        }
+    }
+    return described;
+}
+
 void DeletePrograms(ChannelDatabase& db, const std::vector<int>& slots) {
     const NodeView& view = db.View(kProgNode);
     std::vector<bool> gone(size_t(view.count()), false);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 namespace cf {
@@ -15,6 +17,16 @@ class ChannelDatabase;
 // group lists program slots in program order; groups are ordered by their
 // first program. A program on another satellite is never a duplicate.
 std::vector<std::vector<int>> FindDuplicates(const ChannelDatabase& db);
+
+// What a front end shows of one program of a group.
+struct DuplicateEntry {
+    int slot = -1;
+    size_t number = 0;  // place in the program order, from 1
+    uint32_t satId = 0, tpId = 0, progId = 0, serviceId = 0, frq = 0, pol = 0;
+    std::string name;
+};
+std::vector<std::vector<DuplicateEntry>> DescribeDuplicates(const ChannelDatabase& db,
+                                                            const std::vector<std::vector<int>>& groups);
 
 // Deletes every program of the groups but the first; returns how many.
 size_t RemoveDuplicates(ChannelDatabase& db, const std::vector<std::vector<int>>& groups);

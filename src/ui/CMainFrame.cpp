@@ -18,6 +18,7 @@
 #include "Document.h"
 #include "EditMenu.h"
 #include "FileDropOpener.h"
+#include "FileFilter.h"
 #include "FrameDialogs.h"
 #include "ListPrinter.h"
 #include "NavigatorModel.h"
@@ -27,6 +28,7 @@
 #include "Prompter.h"
 #include "TemplateLoader.h"
 #include "RecentFilesMenu.h"
+#include "ToolsMenu.h"
 #include "TransferMenu.h"
 #include "WindowPlacement.h"
 
@@ -40,9 +42,6 @@ constexpr int kNavigatorWidth = 200;
 constexpr int kInitialWidth = 1180;
 constexpr int kInitialHeight = 760;
 
-const char* const kOpenFilter =
-    "User DataBase File(*.udf)|Default DataBase File(*.ddf)|Open Bin File(*.abs)|"
-    "Default Database pure data(*.ddd)|SatCodex File(*.sdx)|Format Text File(*.txt)";
 const char* const kExportFilter =
     "Default Database(*.ddf)|User Database(*.udf)|Open Bin File(*.abs)|"
     "Default Database pure data(*.ddd)|";
@@ -236,6 +235,7 @@ void CMainFrame::CreateMenus() {
     file->addSeparator();
     file->addAction(m_actions[cmd::kFileSave]);
     file->addAction(m_actions[cmd::kFileExport]);
+    file->addAction(ToolsMenu::Of(*this).ExportCsvAction());
     file->addSeparator();
     file->addAction(m_actions[cmd::kFileClose]);
     file->addSeparator();
@@ -256,6 +256,8 @@ void CMainFrame::CreateMenus() {
     QMenu* view = menuBar()->addMenu(QStringLiteral("View(&V)"));
     view->addAction(m_actions[cmd::kViewToolBar]);
     view->addAction(m_actions[cmd::kViewStatusBar]);
+
+    menuBar()->addMenu(ToolsMenu::Of(*this).Menu());
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("Help(&H)"));
     help->addAction(m_actions[cmd::kAppAbout]);

@@ -17,6 +17,14 @@ struct FilterPiece {
 
 constexpr size_t kMaxFilterPieces = 20;
 
+// The kinds the editor opens, as File > Open offers them; every command that
+// reads a list offers the same.
+inline constexpr const char* kOpenFilter =
+    "User DataBase File(*.udf)|Default DataBase File(*.ddf)|Open Bin File(*.abs)|"
+    "Default Database pure data(*.ddd)|SatCodex File(*.sdx)|Format Text File(*.txt)";
+// The spreadsheet form of the program list.
+inline constexpr const char* kCsvFilter = "CSV File(*.csv)";
+
 // Splits at "|" into at most 20 pieces. Runs of "|" count as one separator; a
 // piece starting with a double or single quote runs to the matching quote (the
 // quotes are dropped).

@@ -78,15 +78,17 @@ void MainFrameTest::menusHoldTheirItemsIdsAndSeparators() {
     for (QAction* menu : menus) titles << menu->text();
     QCOMPARE(titles, (QStringList{QStringLiteral("File(&F)"), QStringLiteral("Edit(&E)"),
                                   QStringLiteral("&Process"), QStringLiteral("&Setting"),
-                                  QStringLiteral("View(&V)"), QStringLiteral("Help(&H)")}));
+                                  QStringLiteral("View(&V)"), QStringLiteral("&Tools"),
+                                  QStringLiteral("Help(&H)")}));
     QCOMPARE(MenuTexts(menus[0]->menu()),
              (QStringList{QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("Recent Files"),
                           QStringLiteral("-"),
                           QStringLiteral("&Save\tCtrl+S"), QStringLiteral("&Export..."),
+                          QString::fromUtf8("Export C&SV…"),
                           QStringLiteral("-"), QStringLiteral("&Close"), QStringLiteral("-"),
                           QStringLiteral("E&xit")}));
     QCOMPARE(MenuIds(menus[0]->menu()),
-             (QList<int>{57601, 32800, 32791, 32792, 32771, 57665}));
+             (QList<int>{57601, 32800, 32791, 32792, 32834, 32771, 57665}));
     QCOMPARE(MenuTexts(menus[2]->menu()),
              (QStringList{QStringLiteral("&UpLoad  (STB --> PC)"),
                           QStringLiteral("&DownLoad  (PC --> STB)"), QStringLiteral("-"),
@@ -98,8 +100,14 @@ void MainFrameTest::menusHoldTheirItemsIdsAndSeparators() {
     QCOMPARE(MenuTexts(menus[4]->menu()),
              (QStringList{QStringLiteral("&Tool Bar"), QStringLiteral("&Status Bar")}));
     QCOMPARE(MenuIds(menus[4]->menu()), (QList<int>{59392, 59393}));
-    QCOMPARE(MenuTexts(menus[5]->menu()), QStringList{QStringLiteral("About ChanForge(&A)...")});
-    QCOMPARE(MenuIds(menus[5]->menu()), QList<int>{57664});
+    QCOMPARE(MenuTexts(menus[5]->menu()),
+             (QStringList{QString::fromUtf8("Apply &Reference List…"),
+                          QString::fromUtf8("&Add From Another List…"),
+                          QString::fromUtf8("Find &Duplicates…"), QStringLiteral("-"),
+                          QString::fromUtf8("Apply &CSV…")}));
+    QCOMPARE(MenuIds(menus[5]->menu()), (QList<int>{32830, 32831, 32832, 32833}));
+    QCOMPARE(MenuTexts(menus[6]->menu()), QStringList{QStringLiteral("About ChanForge(&A)...")});
+    QCOMPARE(MenuIds(menus[6]->menu()), QList<int>{57664});
 
     // View items show and hide the bars.
     f.frame().show();
