@@ -236,16 +236,19 @@ bool SerialPort::WaitForBytes(size_t count, uint32_t timeoutMs)
     }
 }
 
-// On a line that delivers at its own pace, `missing` bytes cannot all be there
-// before their time on the line has passed: sleep through it instead of waking
-// for every few bytes. Bytes an adapter may already hold are left out, so the
-// sleep ends before the data can. Returns whether it slept.
+// On a line that delivers at its own pace, the missing bytes cannot all be there
+// before their time on the line, counted from the last arrival, has passed: one
+// sleep through it replaces a wake-up at every arrival (a terminal wakes a
+// waiting poll for each batch it receives, whatever its VMIN). Counting from the
+// arrival rather than from now keeps an adapter's buffered bytes from making the
+// sleep overshoot. Returns whether it slept.
 bool SerialPort::PauseForLine(size_t missing, uint32_t remainingMs)
 {
-    if (!m_paced || m_byteTime.count() <= 0 || missing <= kLineSlackBytes) return false;
-    const auto lineTime = (std::min(missing, kLinePauseBytes) - kLineSlackBytes) * m_byteTime;
-    if (lineTime < std::chrono::milliseconds(1)) return false;
-    std::this_thread::sleep_for(std::min<Clock::duration>(lineTime, std::chrono::milliseconds(remainingMs)));
+    if (!m_paced || m_byteTime.count() <= 0) return false;
+    const Clock::time_point due = m_lastArrival + std::min(missing, kLinePauseBytes) * m_byteTime;
+    const Clock::time_point now = Clock::now();
+    if (due - now < std::chrono::milliseconds(1)) return false;
+    std::this_thread::sleep_until(std::min(due, now + std::chrono::milliseconds(remainingMs)));
     return true;
 }
 

@@ -31,8 +31,6 @@ public:
     // A wait sleeps through the line time of at most this many missing bytes at
     // once, well within what the driver buffers meanwhile.
     static constexpr size_t kLinePauseBytes = 2048;
-    // Bytes that may already be on their way in an adapter's buffer when a wait begins.
-    static constexpr size_t kLineSlackBytes = 64;
     // Arrivals this close together and this large tell the line's pace.
     static constexpr std::chrono::milliseconds kArrivalGapLimit{50};
     static constexpr size_t kPaceSampleBytes = 16;
