@@ -12,6 +12,8 @@ namespace {
 // dictionary are set below.
 constexpr uint32_t kPreset = 5;
 constexpr uint32_t kMinDictionary = 4096;
+// Output produced between two looks at the stop flag: a few milliseconds of work.
+constexpr size_t kStopCheckBytes = 16 * 1024;
 
 void WriteHeader(uint8_t* out, uint64_t size)
 {
@@ -40,7 +42,8 @@ bool InitEncoder(lzma_stream& stream, lzma_options_lzma& options, uint64_t size)
 
 }  // namespace
 
-LinkError Compress(std::span<const uint8_t> input, std::vector<uint8_t>& encoded)
+LinkError Compress(std::span<const uint8_t> input, std::vector<uint8_t>& encoded,
+                   const std::atomic<bool>& stop)
 {
     encoded.clear();
     if (input.size() < kLzmaHeaderSize) return kLinkGenericError;
@@ -56,16 +59,28 @@ LinkError Compress(std::span<const uint8_t> input, std::vector<uint8_t>& encoded
     stream.next_in = input.data();
     stream.avail_in = input.size();
     stream.next_out = out.data() + kLzmaHeaderSize;
-    stream.avail_out = out.size() - kLzmaHeaderSize;
+    size_t room = out.size() - kLzmaHeaderSize;
     lzma_ret ret = LZMA_OK;
-    while (ret == LZMA_OK && stream.avail_out > 0) ret = lzma_code(&stream, LZMA_FINISH);
+    while (ret == LZMA_OK && room > 0 && !stop.load(std::memory_order_relaxed)) {
+        stream.avail_out = std::min(room, kStopCheckBytes);
+        const size_t offered = stream.avail_out;
+        ret = lzma_code(&stream, LZMA_FINISH);
+        room -= offered - stream.avail_out;
+    }
     const size_t produced = kLzmaHeaderSize + static_cast<size_t>(stream.total_out);
     lzma_end(&stream);
+    if (ret == LZMA_OK && room > 0) return kLinkUserCanceled;  // stopped before the end
     if (ret == LZMA_OK || produced > input.size()) return kLinkGenericError;  // did not fit
     if (ret != LZMA_STREAM_END) return kLinkEncoderFailed;
     out.resize(produced);
     encoded = std::move(out);
     return kLinkOk;
+}
+
+LinkError Compress(std::span<const uint8_t> input, std::vector<uint8_t>& encoded)
+{
+    const std::atomic<bool> never{false};
+    return Compress(input, encoded, never);
 }
 
 }  // namespace cf

@@ -2,6 +2,7 @@
 
 #include "LinkError.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -22,5 +23,10 @@ inline constexpr uint32_t kLzmaDictionarySize = 0x00800000;
 // would be larger, kLinkEncoderFailed (41) when the encoder fails. On any
 // result but kLinkOk `encoded` is left empty, so the caller sends `input` as it is.
 LinkError Compress(std::span<const uint8_t> input, std::vector<uint8_t>& encoded);
+// The same encoding, checking `stop` between slices of output: once it is set,
+// returns kLinkUserCanceled with `encoded` empty. The stream does not depend on
+// the slicing, so a finished run gives exactly the bytes of the form above.
+LinkError Compress(std::span<const uint8_t> input, std::vector<uint8_t>& encoded,
+                   const std::atomic<bool>& stop);
 
 }  // namespace cf

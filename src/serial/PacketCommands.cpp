@@ -1,7 +1,5 @@
 #include "PacketCommands.h"
 
-#include "Lzma.h"
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -382,9 +380,11 @@ LinkError PacketCommands::TransferData(std::span<const uint8_t> bytes, const Pro
     if (bytes.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) return kLinkGenericError;
     const int count = static_cast<int>(bytes.size());
     std::vector<uint8_t> encoded;
+    const LinkError encoding = m_encoder.Encode(bytes, encoded, cancel);
+    if (encoding == kLinkUserCanceled) return kLinkUserCanceled;
     std::string command;
     std::span<const uint8_t> data = bytes;
-    if (Compress(bytes, encoded) == kLinkOk) {
+    if (encoding == kLinkOk) {
         command = Format("transfer -z %d %d\r", count, static_cast<int>(encoded.size()));
         data = encoded;
     } else {

@@ -3,6 +3,7 @@
 #include "PacketLink.h"
 #include "PacketTiming.h"
 #include "StbProtocol.h"
+#include "TransferEncoder.h"
 
 #include <array>
 #include <cstdint>
@@ -25,6 +26,8 @@ public:
     PacketCommands(PacketLink& link, PacketTiming timing = {});
 
     const PacketTiming& Timing() const { return m_timing; }
+    // Encodes the blocks of TransferData, ahead of time where they are known.
+    TransferEncoder& Encoder() { return m_encoder; }
 
     // Sends `command` (fresh, then repeated) until a status reply 0, 2 or 3
     // arrives. Receiver codes from 0x10000 end at once; after all attempts the
@@ -42,7 +45,9 @@ public:
     LinkError GetStbInfo(uint32_t& version, ChunkTable& table) override;
     LinkError SetAddress(uint32_t address) override;
     LinkError MoveChunk(uint32_t chunkId, uint32_t count) override;
-    // Compresses `bytes` when that does not make them larger.
+    // Compresses `bytes` when that does not make them larger (through Encoder(), which
+    // may hold the encoding already). kLinkUserCanceled when `cancel` asks while the
+    // encoding is awaited; nothing has been sent then.
     LinkError TransferData(std::span<const uint8_t> bytes, const ProgressCallback& progress,
                            const CancelCallback& cancel) override;
     LinkError BurnFlash(uint32_t total, const ProgressCallback& progress) override;
@@ -65,6 +70,7 @@ private:
 
     PacketLink& m_link;
     PacketTiming m_timing;
+    TransferEncoder m_encoder;
 };
 
 }  // namespace cf

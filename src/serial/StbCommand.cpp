@@ -18,6 +18,17 @@ StbCommand::StbCommand(SerialPort& port, PacketTiming packetTiming, HandshakeTim
 
 StbCommand::~StbCommand() = default;
 
+void StbCommand::SetProtocolVersion(uint32_t version)
+{
+    m_version = version;
+    if (!IsPacketGeneration()) m_packetGeneration->Encoder().StopAll();
+}
+
+void StbCommand::PrepareTransfer(const std::vector<std::span<const uint8_t>>& blocks)
+{
+    m_packetGeneration->Encoder().Prepare(blocks);
+}
+
 // One try: type the command (echoed), send the banner, judge the 18-byte answer.
 bool StbCommand::HandshakeAttempt(uint32_t& version)
 {

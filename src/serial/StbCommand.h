@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace cf {
 
@@ -38,7 +40,8 @@ public:
 
     // The version that selects the generation; starts at 0x20.
     uint32_t ProtocolVersion() const { return m_version; }
-    void SetProtocolVersion(uint32_t version) { m_version = version; }
+    // Below 0x30 nothing is sent encoded: blocks being encoded ahead are dropped.
+    void SetProtocolVersion(uint32_t version);
     bool IsPacketGeneration() const { return m_version >= kProtocolPacket; }
 
     // Installs the diagnostic sink of both generations (none by default).
@@ -50,6 +53,11 @@ public:
     // answer after all attempts). Does not change ProtocolVersion.
     LinkError Handshake(uint32_t& version, const ProgressCallback& progress,
                         const CancelCallback& cancel);
+
+    // Starts encoding `blocks` on worker threads for the TransferData calls that will
+    // send them, so that the encoding overlaps the exchanges before (see
+    // TransferEncoder). Blocks that are never sent cost nothing but the work.
+    void PrepareTransfer(const std::vector<std::span<const uint8_t>>& blocks);
 
     // The operations of the generation that ProtocolVersion selects; see StbProtocol.
     LinkError GetStbInfo(uint32_t& version, ChunkTable& table);

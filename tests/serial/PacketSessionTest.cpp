@@ -2,6 +2,8 @@
 // handshake, version and chunk table, upload, download with burn, receiver
 // statuses and faults on the line.
 #include "FlashImageBuilder.h"
+#include "Lzma.h"
+#include "PacketCommands.h"
 #include "PtyPeer.h"
 #include "SerialPort.h"
 #include "StbCommand.h"
@@ -163,6 +165,40 @@ TEST_F(PacketSessionTest, DownloadAndBurnIsByteExact)
     const StbSimStats stats = sim->Stats();
     EXPECT_EQ(stats.burns, 1);
     EXPECT_EQ(stats.compressedTransfers, 1);  // firmware-like data shrinks
+}
+
+// The block handed to the encoder before the handshake is the one sent, encoded
+// exactly as it would have been on the spot.
+TEST_F(PacketSessionTest, BlockEncodedDuringTheHandshakeIsSentAsEncodedOnTheSpot)
+{
+    Start();
+    const std::vector<uint8_t> block = FlashImageBuilder::FirmwareLike(0x30000, 8);
+    command->PrepareTransfer({block});
+    Connect();
+    ASSERT_EQ(command->SetAddress(0), kLinkOk);
+    ASSERT_EQ(command->TransferData(block, {}, GiveUpAfter(60)), kLinkOk);
+    EXPECT_EQ(sim->Sdram(0, static_cast<uint32_t>(block.size())), block);
+    std::vector<uint8_t> onTheSpot;
+    ASSERT_EQ(Compress(block, onTheSpot), kLinkOk);
+    const StbSimStats stats = sim->Stats();
+    EXPECT_EQ(stats.compressedTransfers, 1);
+    EXPECT_EQ(stats.commands.back(), "transfer -z " + std::to_string(block.size()) + " " +
+                                         std::to_string(onTheSpot.size()));
+    EXPECT_EQ(command->PacketGeneration().Encoder().Pending(), 0u);
+}
+
+// A receiver of the legacy generation takes nothing encoded: the work ahead is dropped.
+TEST_F(PacketSessionTest, LegacyReceiverDropsTheEncodingAhead)
+{
+    StbSimOptions legacy;
+    legacy.generation = StbGeneration::Legacy;
+    Start(legacy);
+    command->PrepareTransfer({FlashImageBuilder::FirmwareLike(0x400000, 9)});
+    EXPECT_EQ(command->PacketGeneration().Encoder().Pending(), 1u);
+    uint32_t version = 0;
+    ASSERT_EQ(command->Handshake(version, {}, GiveUpAfter(10)), kLinkOk);
+    command->SetProtocolVersion(version);
+    EXPECT_EQ(command->PacketGeneration().Encoder().Pending(), 0u);
 }
 
 TEST_F(PacketSessionTest, UploadRefusedWhenTheDestinationIsTooSmall)
