@@ -182,7 +182,46 @@ bool PrepareImage(const std::string& path, const AbsChoice& choice, DownloadPlan
     return true;
 }
 
+// The chunk table a receiver with the image's flash would report.
+ChunkTable TableOfImage(const std::vector<uint8_t>& image, const ImageChunks& walk) {
+    ChunkTable table;
+    for (const ImageChunk& chunk : walk.chunks) {
+        if (table.count == ChunkTable::kMaxChunks) break;
+        ChunkInfo& info = table.records[table.count++];
+        info.id = chunk.header.id;
+        info.length = chunk.header.length;
+        info.next = chunk.header.next;
+        info.check = chunk.header.check;
+        const auto text = [&](size_t at, std::array<uint8_t, ChunkInfo::kTextSize>& field) {
+            if (chunk.offset + at + field.size() <= image.size())
+                std::copy_n(image.begin() + chunk.offset + at, field.size(), field.begin());
+        };
+        text(16, info.text1);
+        text(32, info.text2);
+        text(48, info.text3);
+    }
+    return table;
+}
+
 }  // namespace
+
+std::vector<std::span<const uint8_t>> ReplacedBlocks(const DownloadPlan& plan) {
+    std::vector<std::span<const uint8_t>> blocks;
+    for (const DownloadChunk& chunk : plan.chunks)
+        if (chunk.replaced) blocks.emplace_back(chunk.data);
+    return blocks;
+}
+
+DownloadPlan ForeseeDownload(const std::string& path, const AbsChoice& choice) {
+    DownloadPlan plan;
+    std::vector<uint8_t> image;
+    ImageChunks walk;
+    if (LastThree(path) != "abs" || !ReadImage(path, image, walk)) return plan;
+    plan = PlanFromChunkTable(TableOfImage(image, walk));
+    SilentPrompter silent;
+    if (!PrepareDownloadData(path, choice, plan, silent)) plan = DownloadPlan{};
+    return plan;
+}
 
 uint64_t DownloadPlan::ReceiverDefaultSize() const {
     return defaultIndex < 0 ? 0 : chunks[size_t(defaultIndex)].info.next;

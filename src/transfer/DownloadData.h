@@ -3,6 +3,7 @@
 #include "ChunkTable.h"
 
 #include <array>
+#include <span>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -84,6 +85,16 @@ DownloadPlan PlanFromChunkTable(const ChunkTable& table);
 // chunk size. False after showing the message; the plan then holds no replacement.
 bool PrepareDownloadData(const std::string& path, const AbsChoice& choice, DownloadPlan& plan,
                          Prompter& prompter);
+
+// The blocks a plan replaces, in flash order.
+std::vector<std::span<const uint8_t>> ReplacedBlocks(const DownloadPlan& plan);
+
+// What a download of the ".abs" image `path` will most likely send, before any
+// receiver has answered: the plan for a receiver whose chunks are those of the
+// image itself (the receiver the image came from). Empty for other kinds and for
+// an image that does not walk or fit; shows nothing. A download only uses it to
+// start encoding early; what it sends comes from the receiver's own table.
+DownloadPlan ForeseeDownload(const std::string& path, const AbsChoice& choice);
 
 // A message with its "0x%08X" filled with `value`.
 std::string WithHexSize(const char* format, uint32_t value);

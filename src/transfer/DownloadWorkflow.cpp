@@ -15,6 +15,9 @@ bool DownloadWorkflow::Run(const std::string& path) {
     m_backupPaths.clear();
     TransferSession session(m_settings, m_ui, m_cancel, m_timing, kDownloadCaption);
     if (!session.OpenPort()) return false;
+    // The encoding of what will most likely be sent overlaps the handshake and the
+    // version and chunk-table exchange; the plan itself is not needed after that.
+    session.Command().PrepareTransfer(ReplacedBlocks(ForeseeDownload(path, Choice())));
     DownloadPlan plan;
     const bool ok = RunSteps(session, path, plan);
     plan.Release();
@@ -31,8 +34,12 @@ bool DownloadWorkflow::RunSteps(TransferSession& session, const std::string& pat
     if (!session.TestPort(TransferStep::DownloadTestPort, TransferStep::DownloadPortTested))
         return false;
     if (!CollectInfo(session, plan)) return false;
-    const AbsChoice choice{m_settings.downloadDefault, m_settings.downloadUser};
-    if (!PrepareDownloadData(path, choice, plan, m_ui)) return false;
+    if (!PrepareDownloadData(path, Choice(), plan, m_ui)) return false;
+    // Keeps the encodings begun for blocks the receiver's table confirms and starts
+    // the rest, so that they overlap the backup; a receiver of the legacy
+    // generation takes nothing encoded.
+    if (session.Command().IsPacketGeneration())
+        session.Command().PrepareTransfer(ReplacedBlocks(plan));
     if (!BackUp(session, path)) return false;
     if (session.Command().SetAddress(0) != kLinkOk) {
         m_ui.message(kMsgSetAddressFail);
@@ -43,6 +50,10 @@ bool DownloadWorkflow::RunSteps(TransferSession& session, const std::string& pat
     // Nothing is burned once the user has asked to stop.
     if (session.Canceled()) return false;
     return Burn(session);
+}
+
+AbsChoice DownloadWorkflow::Choice() const {
+    return {m_settings.downloadDefault, m_settings.downloadUser};
 }
 
 bool DownloadWorkflow::CollectInfo(TransferSession& session, DownloadPlan& plan) {

@@ -56,6 +56,7 @@ public:
 
 private:
     bool RunSteps(TransferSession& session, const std::string& path, DownloadPlan& plan);
+    AbsChoice Choice() const;
     bool CollectInfo(TransferSession& session, DownloadPlan& plan);
     bool BackUp(TransferSession& session, const std::string& path);
     bool SendChunks(TransferSession& session, const DownloadPlan& plan);

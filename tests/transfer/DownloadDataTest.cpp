@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace cf::test {
@@ -127,6 +128,26 @@ TEST_F(DownloadDataTest, AnImageSendsTheChosenChunksWhole) {
     ASSERT_TRUE(Prepare("a.abs", image, {false, true}));
     EXPECT_FALSE(Default().replaced);
     EXPECT_TRUE(User().replaced);
+}
+
+// Before a receiver answers, an image's blocks are foreseen as the receiver the
+// image came from would take them; nothing else is foreseen and nothing is shown.
+TEST_F(DownloadDataTest, AnImageForeseesItsOwnChunksAndNothingElseIsForeseen) {
+    const auto image = TestFlash(9);
+    ASSERT_TRUE(WriteBytes(dir.Path("a.abs"), image));
+    const ChunkSpan def = SpanOf(image, kDefaultDatabaseChunkId);
+    const ChunkSpan user = SpanOf(image, kUserDatabaseChunkId);
+    const DownloadPlan both = ForeseeDownload(dir.Path("a.abs"), {true, true});
+    const auto blocks = ReplacedBlocks(both);
+    ASSERT_EQ(blocks.size(), 2u);
+    EXPECT_TRUE(std::ranges::equal(blocks[0], Slice(image, def.offset, def.extent)));
+    EXPECT_TRUE(std::ranges::equal(blocks[1], Slice(image, user.offset, user.extent)));
+    EXPECT_EQ(ReplacedBlocks(ForeseeDownload(dir.Path("a.abs"), {false, true})).size(), 1u);
+
+    ASSERT_TRUE(WriteBytes(dir.Path("broken.abs"), Bytes(0x400, 1)));
+    ASSERT_TRUE(WriteBytes(dir.Path("a.udf"), Bytes(0x400, 2)));
+    for (const char* name : {"broken.abs", "a.udf", "missing.abs"})
+        EXPECT_TRUE(ForeseeDownload(dir.Path(name), {true, true}).chunks.empty()) << name;
 }
 
 TEST_F(DownloadDataTest, EverySizeRefusalNamesTheReceiversSize) {
