@@ -6,10 +6,11 @@
 // spent per MiB.
 #include "Crc32Mpeg2.h"
 #include "FlashImageBuilder.h"
-#include "Lzma.h"
+#include "PacketCommands.h"
 #include "SerialPort.h"
 #include "StbCommand.h"
 #include "StbSimulator.h"
+#include "TransferEncoder.h"
 
 #include <chrono>
 #include <cstdio>
@@ -69,26 +70,15 @@ Figures Measure(StbSimulator& sim, const std::function<LinkError()>& operation)
     return figures;
 }
 
-// The encoder's share of a transfer: it runs before anything goes on the wire.
-struct Encoding {
-    double seconds = 0;
-    double cpuSeconds = 0;
-    size_t encodedBytes = 0;
-};
-
-Encoding MeasureEncoding(const std::vector<uint8_t>& data)
+// The encoder's share of a transfer, measured in the same run on the encoder's
+// own thread: its CPU time is never part of this thread's, so neither share is
+// derived from the other and neither can fall below zero.
+EncodingFigures LastEncoding(StbCommand& command)
 {
-    std::vector<uint8_t> encoded;
-    const double cpu = ThreadCpuSeconds();
-    const auto start = std::chrono::steady_clock::now();
-    Encoding e;
-    e.encodedBytes = Compress(data, encoded) == kLinkOk ? encoded.size() : data.size();
-    e.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    e.cpuSeconds = ThreadCpuSeconds() - cpu;
-    return e;
+    return command.PacketGeneration().Encoder().LastFigures();
 }
 
-void Print(const char* name, uint32_t baud, size_t payload, const Figures& f, const Encoding& e = {})
+void Print(const char* name, uint32_t baud, size_t payload, const Figures& f, const EncodingFigures& e = {})
 {
     const double mib = static_cast<double>(payload) / kMiB;
     std::printf("%-26s %-7s code %u  time %6.2f s  wire %7llu B", name, baud ? "paced" : "unpaced", f.code,
@@ -96,16 +86,38 @@ void Print(const char* name, uint32_t baud, size_t payload, const Figures& f, co
     if (baud) {
         const double bound = static_cast<double>(f.wireBytes) * kBitsPerByte / baud;
         std::printf("  bound %5.2f s  efficiency %.3f", bound, bound / f.seconds);
-        if (e.seconds > 0 || f.simulatorLate > 0)
-            std::printf(" (link alone %.3f: less %.2f s encoding, %.2f s simulator late)",
-                        bound / (f.seconds - e.seconds - f.simulatorLate), e.seconds, f.simulatorLate);
+        if (e.waitSeconds > 0 || f.simulatorLate > 0)
+            std::printf(" (link alone %.3f: less %.2f s waiting for the encoder, %.2f s simulator late)",
+                        bound / (f.seconds - e.waitSeconds - f.simulatorLate), e.waitSeconds, f.simulatorLate);
     }
     std::printf("\n%-26s %-7s throughput %5.2f MB/s", "", "", static_cast<double>(payload) / f.seconds / 1e6);
+    if (e.waitSeconds > 0)
+        std::printf(" (link alone %.2f MB/s)", static_cast<double>(payload) / (f.seconds - e.waitSeconds) / 1e6);
+    std::printf("  cpu %.4f s/MiB", f.cpuSeconds / mib);
     if (e.seconds > 0)
-        std::printf(" (link alone %.2f MB/s)", static_cast<double>(payload) / (f.seconds - e.seconds) / 1e6);
-    std::printf("  cpu %.4f s/MiB", (f.cpuSeconds - e.cpuSeconds) / mib);
-    if (e.cpuSeconds > 0) std::printf(" + encoding %.3f s/MiB", e.cpuSeconds / mib);
+        std::printf(" + encoding %.3f s/MiB on its thread (%.2f s)", e.cpuSeconds / mib, e.seconds);
     std::printf("  %.1f thread switches/KiB\n", static_cast<double>(f.wakeups) / (mib * 1024));
+}
+
+// A transfer whose encoding starts with it: the transfer waits for all of it.
+Figures MeasureTransfer(StbSimulator& sim, StbCommand& command, const std::vector<uint8_t>& data)
+{
+    return Measure(sim, [&] {
+        command.PrepareTransfer({data});
+        const LinkError code = command.SetAddress(0);
+        return code != kLinkOk ? code : command.TransferData(data, {}, {});
+    });
+}
+
+bool Connect(StbCommand& command)
+{
+    uint32_t version = 0;
+    ChunkTable table;
+    if (command.Handshake(version, {}, {}) != kLinkOk) return false;
+    command.SetProtocolVersion(version);
+    if (command.GetStbInfo(version, table) != kLinkOk) return false;
+    command.SetProtocolVersion(version);
+    return true;
 }
 
 std::vector<uint8_t> Incompressible(size_t size)
@@ -114,6 +126,34 @@ std::vector<uint8_t> Incompressible(size_t size)
     std::mt19937 random(5);
     for (uint8_t& b : data) b = static_cast<uint8_t>(random());
     return data;
+}
+
+// A download as the workflow runs it: the block is handed to the encoder when the
+// session starts, so its encoding overlaps the handshake and the version and
+// chunk-table exchange; the transfer waits only for what is left.
+bool RunDownload(uint32_t baud, const std::vector<uint8_t>& data)
+{
+    StbSimOptions options;
+    options.baud = baud;
+    StbSimulator sim(FlashImageBuilder::StandardImage(kBlockBytes, 9), options);
+    SerialPort port;
+    if (!sim.Start() || !port.Open(sim.SlavePath(), baud ? baud : 115200, kParityEven, 1)) return false;
+    StbCommand command(port);
+    Figures transfer;
+    const Figures download = Measure(sim, [&] {
+        command.PrepareTransfer({data});
+        if (!Connect(command)) return kLinkTargetNotConnected;
+        transfer = Measure(sim, [&] {
+            const LinkError code = command.SetAddress(0);
+            return code != kLinkOk ? code : command.TransferData(data, {}, {});
+        });
+        return transfer.code;
+    });
+    const bool exact = download.code == kLinkOk && sim.Sdram(0, kBlockBytes) == data;
+    Print(exact ? "download 2 MiB firmware" : "download firmware (MISMATCH)", baud, data.size(), download,
+          LastEncoding(command));
+    Print("  its transfer step", baud, data.size(), transfer, LastEncoding(command));
+    return exact;
 }
 
 bool RunLine(uint32_t baud)
@@ -129,12 +169,7 @@ bool RunLine(uint32_t baud)
     SerialPort port;
     if (!port.Open(sim.SlavePath(), baud ? baud : 115200, kParityEven, 1)) return false;
     StbCommand command(port);
-    uint32_t version = 0;
-    ChunkTable table;
-    if (command.Handshake(version, {}, {}) != kLinkOk) return false;
-    command.SetProtocolVersion(version);
-    if (command.GetStbInfo(version, table) != kLinkOk) return false;
-    command.SetProtocolVersion(version);
+    if (!Connect(command)) return false;
 
     std::vector<uint8_t> buffer(0x800000);
     uint32_t size = 0;
@@ -144,26 +179,19 @@ bool RunLine(uint32_t baud)
     Print(exact ? "dump 2 MiB" : "dump (MISMATCH)", baud, image.size(), dump);
 
     const std::vector<uint8_t> noise = Incompressible(kBlockBytes);
-    const Encoding noiseEncoding = MeasureEncoding(noise);
-    const Figures plain = Measure(sim, [&] {
-        const LinkError code = command.SetAddress(0);
-        return code != kLinkOk ? code : command.TransferData(noise, {}, {});
-    });
+    const Figures plain = MeasureTransfer(sim, command, noise);
     const bool plainExact = sim.Sdram(0, kBlockBytes) == noise;
     Print(plainExact ? "transfer 2 MiB random" : "transfer random (MISMATCH)", baud, noise.size(), plain,
-          noiseEncoding);
+          LastEncoding(command));
 
     const std::vector<uint8_t> firmware = FlashImageBuilder::FirmwareLike(kBlockBytes, 21);
-    const Encoding firmwareEncoding = MeasureEncoding(firmware);
-    const Figures packed = Measure(sim, [&] {
-        const LinkError code = command.SetAddress(0);
-        return code != kLinkOk ? code : command.TransferData(firmware, {}, {});
-    });
+    const Figures packed = MeasureTransfer(sim, command, firmware);
     const bool packedExact = sim.Sdram(0, kBlockBytes) == firmware;
     Print(packedExact ? "transfer 2 MiB firmware" : "transfer firmware (MISMATCH)", baud, firmware.size(),
-          packed, firmwareEncoding);
-    std::printf("%-26s %-7s LZMA %zu -> %zu bytes\n", "", "", firmware.size(), firmwareEncoding.encodedBytes);
-    return exact && plainExact && packedExact;
+          packed, LastEncoding(command));
+    const std::vector<std::string> commands = sim.Stats().commands;
+    std::printf("%-26s %-7s receiver saw \"%s\"\n", "", "", commands.empty() ? "" : commands.back().c_str());
+    return exact && plainExact && packedExact && RunDownload(baud, firmware);
 }
 
 void CrcThroughput()
