@@ -14,9 +14,15 @@
 #include "CliTransferUi.h"
 #include "Command.h"
 #include "DatabaseBuilders.h"
+#include "DatabaseFiles.h"
+#include "FactoryImage.h"
 #include "FlashImageBuilder.h"
+#include "NavigatorModel.h"
+#include "Profile.h"
 #include "Prompter.h"
 #include "StbSimulator.h"
+#include "TestSchemas.h"
+#include "TextFileImport.h"
 
 namespace cf {
 namespace {
@@ -179,6 +185,61 @@ TEST_F(TransferCliTest, AFailedBackupStopsTheDownloadAndSaysHowToSkipIt) {
     EXPECT_NE(err.str().find("run the command again with --no-backup.\n"), std::string::npos);
     EXPECT_EQ(sim->Stats().CountOf("address"), 0);
     EXPECT_EQ(sim->Flash(), flash);
+}
+
+// A newcomer's first steps against the simulator's factory image: every database
+// that comes up opens, the user area as an empty database that takes the
+// sample's channels; edited and saved, it goes back down and comes up holding them.
+TEST_F(TransferCliTest, FactoryImageTakesAFirstEditRoundTrip) {
+    std::string error;
+    const std::vector<uint8_t> factory = FactoryImage(error);
+    ASSERT_FALSE(factory.empty()) << error;
+    sim = std::make_unique<StbSimulator>(factory);
+    ASSERT_TRUE(sim->Start()) << sim->Error();
+    RecordingPrompter prompter;
+    MemoryProfile profile;
+    const auto fillWithTheSample = [&](ChannelDatabase& db) {
+        NavigatorModel navigator(db);
+        navigator.BuildNavigatorTree();
+        return ImportTextFile(db, navigator, profile, FactorySamplePath());
+    };
+
+    // The whole image: both databases read; the user one is edited in place.
+    const std::string whole = dir.Path("box.abs");
+    ASSERT_EQ(Run({"upload", "--port", Port(), whole}), kExitOk) << err.str();
+    ASSERT_EQ(Run({"info", whole, "--schema", test::BundledTemplatePath()}), kExitOk) << err.str();
+    EXPECT_NE(out.str().find("default database:\n  satellites: 3\n  transponders: 6\n  programs: 12\n"),
+              std::string::npos)
+        << out.str();
+    ChannelDatabase db(test::BundledSchema(), prompter);
+    ASSERT_TRUE(LoadUserFromImage(db, whole)) << ::testing::PrintToString(prompter.messages());
+    EXPECT_EQ(db.LiveNodeCount(), 0);
+    ASSERT_TRUE(fillWithTheSample(db));
+    const auto edited = test::AllNodeBytes(db);
+    ASSERT_FALSE(edited.empty());
+    ASSERT_TRUE(SaveUserIntoImage(db, whole));
+    ASSERT_EQ(Run({"download", "--port", Port(), "--abs", "user", whole}), kExitOk) << err.str();
+    const std::string again = dir.Path("again.abs");
+    ASSERT_EQ(Run({"upload", "--port", Port(), again}), kExitOk) << err.str();
+    ChannelDatabase reread(test::BundledSchema(), prompter);
+    ASSERT_TRUE(LoadUserFromImage(reread, again)) << ::testing::PrintToString(prompter.messages());
+    EXPECT_EQ(test::AllNodeBytes(reread), edited);
+
+    // The user area alone, on a receiver fresh from the factory: a ".udf" goes
+    // down behind the receiver's chunk header, as every ".udf" does.
+    sim->SetFlash(factory);
+    const std::string box = dir.Path("box.udf");
+    ASSERT_EQ(Run({"upload", "--port", Port(), box}), kExitOk) << err.str();
+    EXPECT_EQ(ReadBytes(box).size(), kFactoryUserSectors * kFactorySectorSize);
+    ChannelDatabase user(test::BundledSchema(), prompter);
+    ASSERT_TRUE(LoadUserFile(user, profile, box)) << ::testing::PrintToString(prompter.messages());
+    EXPECT_EQ(user.LiveNodeCount(), 0);
+    ASSERT_TRUE(fillWithTheSample(user));
+    ASSERT_TRUE(SaveUserFile(user, box));
+    ASSERT_EQ(Run({"download", "--port", Port(), box}), kExitOk) << err.str();
+    const std::vector<uint8_t> saved = ReadBytes(box);
+    const size_t chunk = AreaOf(factory, "udf").offset - kUserArea;
+    EXPECT_EQ(Slice(sim->Flash(), {chunk + 128, saved.size()}), saved);
 }
 
 TEST_F(TransferCliTest, FailuresExitWithStatus1) {

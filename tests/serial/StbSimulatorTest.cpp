@@ -3,6 +3,7 @@
 
 #include "ByteIo.h"
 #include "Crc32Mpeg2.h"
+#include "FactoryImage.h"
 #include "FileUtil.h"
 #include "StbSimulatorFixture.h"
 #include "StbSimulatorImpl.h"
@@ -400,6 +401,35 @@ TEST_F(StbSimProgramTest, ServesTheFileAndWritesEachBurnBack)
     std::vector<uint8_t> written;
     ASSERT_TRUE(ReadWholeFile(path, written));
     EXPECT_EQ(image, written);
+    EXPECT_EQ(0, Terminate());
+}
+
+// Without a file the program serves the factory image, so that a first upload
+// gets databases the editor opens.
+TEST_F(StbSimProgramTest, MissingFileServesTheFactoryImage)
+{
+    std::string error;
+    const std::vector<uint8_t> factory = FactoryImage(error);
+    ASSERT_FALSE(factory.empty()) << error;
+    const std::string path = (m_dir / "new.abs").string();
+    ASSERT_TRUE(Spawn({path}));
+    const std::string line = FirstLine();
+    const std::string prefix = "serving " + path + " on ";
+    ASSERT_EQ(0u, line.rfind(prefix, 0)) << line;
+    SerialPort port;
+    ASSERT_TRUE(port.Open(line.substr(prefix.size()), 115200, kParityEven, 1));
+    StbCommand command(port);
+    uint32_t version = 0;
+    ASSERT_EQ(kLinkOk, command.Handshake(version, {}, {}));
+    command.SetProtocolVersion(version);
+    ChunkTable table;
+    ASSERT_EQ(kLinkOk, command.GetStbInfo(version, table));
+    command.SetProtocolVersion(version);
+    std::vector<uint8_t> dumped(0x200000);
+    uint32_t size = 0;
+    ASSERT_EQ(kLinkOk, command.DumpFlash(dumped, size, {}, CancelAfter(30), 0, 0));
+    dumped.resize(size);
+    EXPECT_TRUE(dumped == factory);
     EXPECT_EQ(0, Terminate());
 }
 

@@ -158,8 +158,9 @@ std::string StbSimUsage()
            "                              N times or always\n"
            "  --help                      this text\n"
            "\n"
-           "If FLASH.abs does not exist, a standard 1 MiB image is served and written there\n"
-           "at the first burn.\n";
+           "If FLASH.abs does not exist, a 1 MiB factory image is served and written there\n"
+           "at the first burn: the bundled sample's channels in the default database and an\n"
+           "empty user database of four 64 KB sectors.\n";
 }
 
 }  // namespace cf

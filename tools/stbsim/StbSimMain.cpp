@@ -2,7 +2,7 @@
 // and downloads without hardware.
 
 #include "FileUtil.h"
-#include "FlashImageBuilder.h"
+#include "FactoryImage.h"
 #include "StbSimCommandLine.h"
 #include "StbSimulator.h"
 
@@ -16,9 +16,16 @@ namespace {
 bool LoadFlash(const std::string& path, std::vector<uint8_t>& flash)
 {
     if (!cf::FileExists(path)) {
-        flash = cf::FlashImageBuilder::StandardImage();
-        std::fprintf(stderr, "%s does not exist: serving a standard image of %zu bytes\n",
-                     path.c_str(), flash.size());
+        std::string error;
+        flash = cf::FactoryImage(error);
+        if (flash.empty()) {
+            std::fprintf(stderr, "chanforge-stbsim: %s\n", error.c_str());
+            return false;
+        }
+        std::fprintf(stderr,
+                     "%s does not exist: serving a factory image of %zu bytes (sample channels in the "
+                     "default database, an empty user database of %zu KiB)\n",
+                     path.c_str(), flash.size(), cf::kFactoryUserSectors * cf::kFactorySectorSize / 1024);
         return true;
     }
     if (!cf::ReadWholeFile(path, flash)) {
