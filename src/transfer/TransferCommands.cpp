@@ -34,9 +34,10 @@ bool PrepareOpenFileDownload(Document& document, Prompter& prompter, std::string
     return true;
 }
 
-bool ChooseDownloadFile(TransferUi& ui, std::string& path) {
+bool ChooseDownloadFile(TransferUi& ui, std::string& path, const std::string& folder) {
     FileRequest request;
     request.filter = kDownloadFileTypes;
+    request.folder = folder;
     if (!ui.ChooseFile(request, path)) return false;
     const std::string ending = LastThree(path);
     if (ending == "ddf" || ending == "udf" || ending == "abs") return true;

@@ -27,10 +27,10 @@ bool RunUploadCommand(Document& document, UploadWorkflow& upload, TransferUi& ui
 // prompt. True, with the path to download, when the download may start.
 bool PrepareOpenFileDownload(Document& document, Prompter& prompter, std::string& path);
 
-// DownLoad File: asks for a ".ddf", ".udf" or ".abs" file; any other ending
-// (last three characters, case-sensitive) gets "Invalid File Selected!". True,
-// with the path, when the download may start.
-bool ChooseDownloadFile(TransferUi& ui, std::string& path);
+// DownLoad File: asks for a ".ddf", ".udf" or ".abs" file, starting in `folder`
+// when one is given; any other ending (last three characters, case-sensitive)
+// gets "Invalid File Selected!". True, with the path, when the download may start.
+bool ChooseDownloadFile(TransferUi& ui, std::string& path, const std::string& folder = {});
 
 // The "DownLoad abs Settings" dialog's two boxes, "1-Default Database" and
 // "2-User Database": at least one of them stays checked.

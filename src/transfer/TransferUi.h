@@ -55,6 +55,7 @@ std::string PercentText(int percent);
 struct FileRequest {
     bool save = false;   // a save dialog (overwrite prompt), else an open dialog
     std::string filter;  // "Description(*.ext)|..." entries
+    std::string folder;  // where the dialog starts; empty: where it last was
 };
 
 // What a transfer needs from the front end that drives it: the dialog of the

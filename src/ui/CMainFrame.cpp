@@ -185,9 +185,13 @@ void CMainFrame::CreateProcessActions() {
         {cmd::kSerialPort, "Serial &Port", "Choose the serial port and the transfer format"},
         {cmd::kDownloadAbsSettings, "DownLoad abs Settings",
          "Choose which databases of an All Code image are downloaded"},
+        {cmd::kRestoreBackup, "Restore &Backup…",
+         "Send a backup of the receiver's databases back to it"},
+        {cmd::kBackupSettings, "&Backups…",
+         "Choose whether and where downloads back up the receiver's databases"},
     };
     for (const auto& command : commands) {
-        QAction* action = AddCommand(command.id, QString::fromLatin1(command.text),
+        QAction* action = AddCommand(command.id, QString::fromUtf8(command.text),
                                      QString::fromLatin1(command.prompt));
         const int id = command.id;
         connect(action, &QAction::triggered, this, [this, id] { RunTransferCommand(id); });
@@ -248,10 +252,12 @@ void CMainFrame::CreateMenus() {
     process->addAction(m_actions[cmd::kDownload]);
     process->addSeparator();
     process->addAction(m_actions[cmd::kDownloadFile]);
+    process->addAction(m_actions[cmd::kRestoreBackup]);
 
     QMenu* setting = menuBar()->addMenu(QStringLiteral("&Setting"));
     setting->addAction(m_actions[cmd::kSerialPort]);
     setting->addAction(m_actions[cmd::kDownloadAbsSettings]);
+    setting->addAction(m_actions[cmd::kBackupSettings]);
 
     QMenu* view = menuBar()->addMenu(QStringLiteral("View(&V)"));
     view->addAction(m_actions[cmd::kViewToolBar]);

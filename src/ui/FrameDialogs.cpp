@@ -14,6 +14,7 @@ std::string QtFrameDialogs::ChooseFile(QWidget* parent, const FileRequest& reque
     CFileDlg dialog(request.open ? CFileDlg::Mode::Open : CFileDlg::Mode::Save, QString(),
                     QString::fromStdString(request.initialName), request.flags,
                     QString::fromStdString(request.filterText), parent);
+    if (!request.initialDir.empty()) dialog.setDirectory(QString::fromStdString(request.initialDir));
     if (dialog.exec() != QDialog::Accepted) return {};
     return dialog.ChosenPath().toStdString();
 }

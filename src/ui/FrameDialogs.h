@@ -15,6 +15,7 @@ struct NavNode;
 struct FileRequest {
     bool open = true;         // open or save
     std::string initialName;  // may be empty
+    std::string initialDir;   // the folder it starts in; empty: the usual one
     std::string filterText;   // "|"-separated pieces
     int flags = 0;            // CFileExportDialog::Flag values
 };

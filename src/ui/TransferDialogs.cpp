@@ -257,6 +257,7 @@ bool TransferDialog::ChooseFile(const cf::FileRequest& request, std::string& pat
         dialogRequest.open = !request.save;
         dialogRequest.filterText = request.filter;
         dialogRequest.flags = CFileExportDialog::kHideReadOnly;
+        dialogRequest.initialDir = request.folder;
         if (request.save) dialogRequest.flags |= CFileExportDialog::kOverwritePrompt;
         path = m_frame.Dialogs().ChooseFile(this, dialogRequest);
         chosen = !path.empty();
@@ -315,7 +316,7 @@ struct DownloadDialog::State {
 
 DownloadDialog::DownloadDialog(CMainFrame& frame, const cf::LinkSettings& settings,
                                const cf::TransferTiming& timing, std::string path,
-                               QWidget* parent)
+                               const cf::BackupSettings& backup, QWidget* parent)
     : TransferDialog(frame, QString::fromLatin1(cf::kDownloadCaption), parent),
       m_state(std::make_unique<State>(settings, Ui(), timing, std::move(path))) {
     setObjectName(QStringLiteral("downloadDialog"));
@@ -323,6 +324,12 @@ DownloadDialog::DownloadDialog(CMainFrame& frame, const cf::LinkSettings& settin
     AddLabel(1004, QStringLiteral("Finished"));
     AddLabel(1012, QStringLiteral("Collect STB information"));
     AddLabel(1013, QStringLiteral("Finished"));
+    const cf::StepLabel backupStep = cf::LabelOf(cf::TransferStep::DownloadBackup);
+    AddLabel(backupStep.controlId, QString::fromUtf8(backupStep.text));
+    AddLabel(cf::LabelOf(cf::TransferStep::DownloadBackupFinished).controlId,
+             QStringLiteral("Finished"));
+    AddBar(cf::TransferBar::Backup);
+    m_state->workflow.SetBackup(backup);
     AddLabel(1015, QStringLiteral("Download to sdram"));
     AddLabel(1006, QStringLiteral("Finished"));
     AddBar(cf::TransferBar::Sdram);

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "BackupSettings.h"
 #include "LinkSettings.h"
 #include "TransferSession.h"
 #include "TransferUi.h"
@@ -108,13 +109,15 @@ private:
 };
 
 // "Download (PC --> STB)": writes a ".ddf", ".udf" or the chosen databases of
-// an ".abs" image into the receiver's flash.
+// an ".abs" image into the receiver's flash, after backing up the databases it
+// overwrites when `backup` is on.
 class DownloadDialog : public TransferDialog {
     Q_OBJECT
 
 public:
     DownloadDialog(CMainFrame& frame, const cf::LinkSettings& settings,
-                   const cf::TransferTiming& timing, std::string path, QWidget* parent = nullptr);
+                   const cf::TransferTiming& timing, std::string path,
+                   const cf::BackupSettings& backup, QWidget* parent = nullptr);
     ~DownloadDialog() override;
 
 protected:

@@ -1,6 +1,8 @@
 #include "TransferMenu.h"
 
 #include "AbsDownloadSettingsDialog.h"
+#include "BackupSettings.h"
+#include "BackupSettingsDialog.h"
 #include "CMainFrame.h"
 #include "CFileExportDialog.h"
 #include "FrameDialogs.h"
@@ -8,6 +10,8 @@
 #include "SerialPortDialog.h"
 #include "TransferCommands.h"
 #include "TransferDialogs.h"
+
+#include <filesystem>
 
 namespace {
 
@@ -29,6 +33,7 @@ public:
         dialogRequest.open = !request.save;
         dialogRequest.filterText = request.filter;
         dialogRequest.flags = CFileExportDialog::kHideReadOnly;
+        dialogRequest.initialDir = request.folder;
         path = m_frame.Dialogs().ChooseFile(&m_frame, dialogRequest);
         return !path.empty();
     }
@@ -57,6 +62,8 @@ void TransferMenu::Run(int id) {
     case cmd::kDownloadFile: DownloadFile(); break;
     case cmd::kSerialPort: SerialPortSettings(); break;
     case cmd::kDownloadAbsSettings: AbsDownloadSettings(); break;
+    case cmd::kRestoreBackup: RestoreBackup(); break;
+    case cmd::kBackupSettings: BackupSettings(); break;
     default: break;
     }
 }
@@ -85,8 +92,23 @@ void TransferMenu::DownloadFile() {
     if (cf::ChooseDownloadFile(ui, path)) RunDownload(path);
 }
 
+void TransferMenu::RestoreBackup() {
+    if (TransferDialog::Running()) return;
+    const std::string folder = cf::LoadBackupSettings(m_frame.GetProfile()).Folder();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        m_frame.GetPrompter().message("No backup has been kept yet: the folder " + folder +
+                                      " does not exist.");
+        return;
+    }
+    FrameFileUi ui(m_frame);
+    std::string path;
+    if (cf::ChooseDownloadFile(ui, path, folder)) RunDownload(path);
+}
+
 void TransferMenu::RunDownload(const std::string& path) {
-    DownloadDialog dialog(m_frame, m_settings, m_timing, path);
+    DownloadDialog dialog(m_frame, m_settings, m_timing, path,
+                          cf::LoadBackupSettings(m_frame.GetProfile()));
     dialog.exec();
 }
 
@@ -99,6 +121,12 @@ void TransferMenu::SerialPortSettings() {
 void TransferMenu::AbsDownloadSettings() {
     AbsDownloadSettingsDialog dialog(m_settings, &m_frame);
     if (dialog.exec() == QDialog::Accepted) dialog.Apply(m_settings);
+}
+
+void TransferMenu::BackupSettings() {
+    BackupSettingsDialog dialog(cf::LoadBackupSettings(m_frame.GetProfile()), &m_frame);
+    if (dialog.exec() == QDialog::Accepted)
+        cf::StoreBackupSettings(m_frame.GetProfile(), dialog.Settings());
 }
 
 void TransferMenu::CancelRunningTransfer() {

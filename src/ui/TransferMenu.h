@@ -17,7 +17,7 @@ public:
     // in its profile the first time it is asked for.
     static TransferMenu& Of(CMainFrame& frame);
 
-    // Runs command 32774, 32775, 32776, 32777 or 32799.
+    // Runs command 32774, 32775, 32776, 32777, 32799, 32850 or 32851.
     void Run(int id);
 
     // "&UpLoad": closes the open file (offering to save it), runs the upload
@@ -28,9 +28,14 @@ public:
     void DownloadOpenFile();
     // "DownLoad &File": a ".ddf", ".udf" or ".abs" chosen in the open dialog.
     void DownloadFile();
+    // "Restore Backup…": DownLoad File starting in the backup folder; a backup
+    // goes back like any file. Says so when no backup was kept yet.
+    void RestoreBackup();
     // "Serial &Port" and "DownLoad abs Settings": OK stores the choice.
     void SerialPortSettings();
     void AbsDownloadSettings();
+    // "Backups…": OK stores the backup settings in the profile.
+    void BackupSettings();
 
     // Ends a running transfer before the main window closes: cancels it, waits
     // for the worker to stop and closes its dialog. No effect when none runs.

@@ -92,11 +92,13 @@ void MainFrameTest::menusHoldTheirItemsIdsAndSeparators() {
     QCOMPARE(MenuTexts(menus[2]->menu()),
              (QStringList{QStringLiteral("&UpLoad  (STB --> PC)"),
                           QStringLiteral("&DownLoad  (PC --> STB)"), QStringLiteral("-"),
-                          QStringLiteral("DownLoad &File (PC --> STB)")}));
-    QCOMPARE(MenuIds(menus[2]->menu()), (QList<int>{32774, 32775, 32776}));
-    QCOMPARE(MenuTexts(menus[3]->menu()), (QStringList{QStringLiteral("Serial &Port"),
-                                                       QStringLiteral("DownLoad abs Settings")}));
-    QCOMPARE(MenuIds(menus[3]->menu()), (QList<int>{32777, 32799}));
+                          QStringLiteral("DownLoad &File (PC --> STB)"),
+                          QString::fromUtf8("Restore &Backup…")}));
+    QCOMPARE(MenuIds(menus[2]->menu()), (QList<int>{32774, 32775, 32776, 32850}));
+    QCOMPARE(MenuTexts(menus[3]->menu()),
+             (QStringList{QStringLiteral("Serial &Port"), QStringLiteral("DownLoad abs Settings"),
+                          QString::fromUtf8("&Backups…")}));
+    QCOMPARE(MenuIds(menus[3]->menu()), (QList<int>{32777, 32799, 32851}));
     QCOMPARE(MenuTexts(menus[4]->menu()),
              (QStringList{QStringLiteral("&Tool Bar"), QStringLiteral("&Status Bar")}));
     QCOMPARE(MenuIds(menus[4]->menu()), (QList<int>{59392, 59393}));

@@ -9,6 +9,9 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QSpinBox>
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
@@ -23,6 +26,7 @@
 #include <memory>
 
 #include "AbsDownloadSettingsDialog.h"
+#include "BackupSettingsDialog.h"
 #include "ByteIo.h"
 #include "CMainFrame.h"
 #include "DatabaseBuilders.h"
@@ -197,6 +201,8 @@ private:
         Menu().Settings().port = m_sim->SlavePath();
     }
     TransferMenu& Menu() { return TransferMenu::Of(m_fx->frame()); }
+    QString BackupFolder() const { return QString::fromStdString(m_fx->Path("backups")); }
+    QStringList BackupFiles() const { return QDir(BackupFolder()).entryList(QDir::Files); }
     const std::vector<std::string>& Messages() { return m_fx->prompter.messages(); }
 
     // Runs a failing transfer and checks that its dialog closed about half a
@@ -305,9 +311,11 @@ private Q_SLOTS:
         QCOMPARE(m_fx->prompter.questions().size(), size_t(1));
         QCOMPARE(Messages(), std::vector<std::string>{});
         QCOMPARE(ok.title, VersionCaption(cf::kDownloadCaption, m_sim->ReportedVersion()));
-        for (int id : {1011, 1004, 1012, 1013, 1015, 1006, 1016, 1017, 1014, 1018})
+        for (int id : {1011, 1004, 1012, 1013, 1021, 1022, 1024, 1015, 1006, 1016, 1017, 1014, 1018})
             QVERIFY2(ok.visibleLabels.contains(QStringLiteral("label%1").arg(id)), "step shown");
         QCOMPARE(ok.barValue, 100);
+        // The receiver's databases as they were, one backup for each sent.
+        QCOMPARE(BackupFiles().size(), qsizetype(name.endsWith(QLatin1String("abs")) ? 2 : 1));
         QVERIFY(m_sim->WaitFor([](const cf::StbSimStats& s) { return s.reboots == 1; }, 2000));
         QCOMPARE(m_sim->Stats().burns, 1);
 
@@ -628,6 +636,74 @@ private Q_SLOTS:
         m_fx->Trigger(cmd::kDownloadAbsSettings);
         QVERIFY(!menu.Settings().downloadDefault);
         QVERIFY(menu.Settings().downloadUser);
+    }
+
+    void backupSettingsAreStoredOnOk() {
+        auto answer = [](std::function<void(BackupSettingsDialog&)> act, bool ok) {
+            QTimer::singleShot(0, [=] {
+                auto* dialog = qobject_cast<BackupSettingsDialog*>(QApplication::activeModalWidget());
+                if (!dialog) qFatal("no backup settings dialog");
+                act(*dialog);
+                ok ? dialog->accept() : dialog->reject();
+            });
+        };
+        const QString folder = QString::fromStdString(m_fx->Path("elsewhere"));
+        answer(
+            [&](BackupSettingsDialog& d) {
+                QVERIFY(d.EnabledBox()->isChecked());
+                QCOMPARE(d.FolderEdit()->text(), BackupFolder());
+                QCOMPARE(d.KeepBox()->value(), 20);
+                d.FolderEdit()->setText(folder);
+                d.KeepBox()->setValue(5);
+                ClickBox(d.EnabledBox());
+                QVERIFY(!d.FolderEdit()->isEnabled());
+                QVERIFY(!d.KeepBox()->isEnabled());
+            },
+            true);
+        m_fx->Trigger(cmd::kBackupSettings);
+        cf::BackupSettings stored = cf::LoadBackupSettings(m_fx->profile);
+        QVERIFY(!stored.enabled);
+        QCOMPARE(QString::fromStdString(stored.folder), folder);
+        QCOMPARE(stored.keep, 5u);
+
+        answer([](BackupSettingsDialog& d) { ClickBox(d.EnabledBox()); }, false);  // Cancel discards
+        m_fx->Trigger(cmd::kBackupSettings);
+        QVERIFY(!cf::LoadBackupSettings(m_fx->profile).enabled);
+    }
+
+    // Restore Backup is DownLoad File in the backup folder: the backup goes
+    // back and the receiver's default database is as it was.
+    void restoreBackupSendsABackupBack() {
+        m_fx->Trigger(cmd::kRestoreBackup);
+        QCOMPARE(Messages(), std::vector<std::string>{"No backup has been kept yet: the folder " +
+                                                      m_fx->Path("backups") + " does not exist."});
+        m_fx->prompter.clear();
+
+        StartReceiver(cf::StbGeneration::Packet);
+        const Span def = SpanOf(m_flash, kDefaultId);
+        std::vector<uint8_t> edited = Slice(m_flash, def.offset + 128, def.extent - 128);
+        for (size_t i = 0x40; i < 0x80; ++i) edited[i] ^= 0x3C;
+        QVERIFY(cf::test::WriteBytes(m_fx->Path("edited.ddf"), edited));
+        for (const std::string& file : {m_fx->Path("edited.ddf"), std::string()}) {
+            if (file.empty()) {
+                QCOMPARE(BackupFiles().size(), qsizetype(1));
+                m_fx->dialogs->files.push_back(
+                    QDir(BackupFolder()).filePath(BackupFiles().first()).toStdString());
+            } else {
+                m_fx->dialogs->files.push_back(file);
+            }
+            OkWhenDone ok;
+            ok.bar = cf::TransferBar::Backup;
+            DialogDriver driver(std::ref(ok));
+            m_fx->Trigger(file.empty() ? cmd::kRestoreBackup : cmd::kDownloadFile);
+            QVERIFY(driver.done());
+            QCOMPARE(Messages(), std::vector<std::string>{});
+            QCOMPARE(ok.barValue, 100);
+        }
+        QCOMPARE(m_fx->dialogs->fileRequests.back().initialDir, m_fx->Path("backups"));
+        QVERIFY(Slice(m_sim->Flash(), def.offset + 128, def.extent - 128) ==
+                Slice(m_flash, def.offset + 128, def.extent - 128));
+        QCOMPARE(BackupFiles().size(), qsizetype(2));
     }
 };
 

@@ -1,3 +1,4 @@
+#include "BackupSettings.h"
 #include "UiTestSupport.h"
 
 #include <QAction>
@@ -42,6 +43,8 @@ bool ScriptedDialogs::NodeDialog(QWidget*, bool tp, bool add, cf::NavNode& node,
 }
 
 FrameFixture::FrameFixture() : dialogs(new ScriptedDialogs) {
+    // Downloads keep their backups in this test's folder, never the user's.
+    profile.set(cf::kBackupSection, cf::kBackupFolderEntry, dir.Path("backups"));
     m_frame = std::make_unique<CMainFrame>(prompter, profile, dialogs);
     // The bundled script beside the build's executables; a new one would go to
     // this test's folder, never to the user's configuration.
