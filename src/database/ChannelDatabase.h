@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -179,6 +180,9 @@ public:
     uint8_t* BufferData() { return m_buffer.data(); }
     const uint8_t* BufferData() const { return m_buffer.data(); }
     uint32_t UsedSize() const { return m_usedSize; }
+    // For the edit history: sets the used size back to a recorded one, after
+    // the bytes it covers were written back. At most the capacity.
+    void RestoreUsedSize(uint32_t used) { m_usedSize = std::min(used, kNodeBufferCapacity); }
 
     const NodeView& View(int kind) const { return m_views[ViewIndex(kind)]; }
     NodeView& View(int kind) { return m_views[ViewIndex(kind)]; }

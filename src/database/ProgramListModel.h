@@ -111,6 +111,8 @@ struct ListEdit {
     bool refilled = false;       // the rows were rebuilt
     std::vector<int> refreshed;  // rows whose cells changed (no refill)
     int select = -1;             // the row SelectRow must show, -1 for none
+    // Block commands: every row to leave selected (select is among them).
+    std::vector<int> selectRows;
 };
 
 // Where a program dialog works: entry `position` of `node`'s slot list.

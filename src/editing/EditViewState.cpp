@@ -1,0 +1,87 @@
+#include "EditViewState.h"
+
+#include <algorithm>
+
+#include "NavigatorModel.h"
+#include "ProgramListModel.h"
+
+namespace cf {
+
+namespace {
+
+NavItem* FindNode(NavItem* item, const NavNode* node) {
+    if (!item) return nullptr;
+    if (item->node() == node) return item;
+    for (int i = 0; i < item->childCount(); ++i)
+        if (NavItem* found = FindNode(item->child(i), node)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+std::vector<int> ItemPath(const NavItem* item) {
+    std::vector<int> path;
+    for (const NavItem* p = item; p; p = p->parent()) path.push_back(p->row());
+    std::reverse(path.begin(), path.end());
+    return path;
+}
+
+NavItem* ItemAtPath(const NavigatorModel& navigator, const std::vector<int>& path) {
+    if (path.empty()) return nullptr;
+    NavItem* item = navigator.topLevel(path.front());
+    for (size_t i = 1; item && i < path.size(); ++i) item = item->child(path[i]);
+    return item;
+}
+
+NavItem* ItemOfNode(const NavigatorModel& navigator, const NavNode* node) {
+    if (!node) return nullptr;
+    for (int i = 0; i < navigator.topLevelCount(); ++i)
+        if (NavItem* found = FindNode(navigator.topLevel(i), node)) return found;
+    return nullptr;
+}
+
+NavNode* RestoreModels(NavigatorModel& navigator, ProgramListModel* list,
+                       const EditViewState& state, bool treeChanged) {
+    if (treeChanged) {
+        if (list) list->ClearList();
+        navigator.BuildNavigatorTree();
+    }
+    NavNode* selected = navigator.SelectItem(ItemAtPath(navigator, state.selectedItem));
+    NavItem* listItem = ItemAtPath(navigator, state.listNode);
+    NavNode* node = listItem ? listItem->node() : nullptr;
+    if (node && node != selected) navigator.RebuildNodeList(*node);
+    if (list) list->FillProgramList(node);
+    return node;
+}
+
+// ---- the models' own hooks ----------------------------------------------------------
+
+ModelViewHooks::ModelViewHooks(NavigatorModel& navigator, ProgramListModel* list)
+    : m_navigator(navigator), m_list(list) {}
+
+EditViewState ModelViewHooks::Capture() const {
+    EditViewState state;
+    state.selectedItem = ItemPath(m_navigator.SelectedItem());
+    if (m_list) state.listNode = ItemPath(ItemOfNode(m_navigator, m_list->CurrentNode()));
+    state.selectedRows = m_rows;
+    state.currentRow = m_current;
+    return state;
+}
+
+void ModelViewHooks::Restore(const EditViewState& state, bool treeChanged) {
+    RestoreModels(m_navigator, m_list, state, treeChanged);
+    const int count = m_list ? m_list->RowCount() : 0;
+    m_rows.clear();
+    for (int row : state.selectedRows)
+        if (row >= 0 && row < count) m_rows.push_back(row);
+    m_current = state.currentRow < count ? state.currentRow : -1;
+}
+
+void ModelViewHooks::SetSelectedRows(std::vector<int> rows, int current) {
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    m_rows = std::move(rows);
+    m_current = current;
+}
+
+}  // namespace cf
