@@ -12,6 +12,7 @@
 #include "FileUtil.h"
 #include "ImportText.h"
 #include "NavigatorModel.h"
+#include "Profile.h"
 #include "Prompter.h"
 
 namespace cf {
@@ -322,6 +323,14 @@ bool SdxImporter::ReadRecords(ByteReader& reader) {
 }
 
 }  // namespace
+
+bool ImportWithoutPidsFromProfile(const Profile& profile) {
+    return profile.get(kSdxImportSection, kSdxWithoutPidsEntry) == "1";
+}
+
+void StoreImportWithoutPids(Profile& profile, bool withoutPids) {
+    profile.set(kSdxImportSection, kSdxWithoutPidsEntry, withoutPids ? "1" : "0");
+}
 
 int SatCodexImport(ChannelDatabase& db, NavigatorModel& navigator, const Profile& profile,
                    const std::string& path, int audioChannel, bool withoutPids) {

@@ -20,6 +20,21 @@ inline constexpr const char* kSdxDatabaseFullMessage = "not additionial size to 
 // The audio channel every imported program receives: 0 Left, 1 Right, 2 Stereo, 3 Mono.
 enum AudioChannel : int { kAudioLeft = 0, kAudioRight = 1, kAudioStereo = 2, kAudioMono = 3 };
 
+// What the dialog before an import sets: the audio channel of every program and
+// whether services without PIDs are imported.
+struct SdxImportDefaults {
+    int audioChannel = kAudioLeft;
+    bool withoutPids = false;
+    bool operator==(const SdxImportDefaults&) const = default;
+};
+
+// The profile remembers "Import services without PIDs" (off until the user
+// turns it on, so that such services are skipped as they always were).
+inline constexpr const char* kSdxImportSection = "SatCodex Import";
+inline constexpr const char* kSdxWithoutPidsEntry = "Import Services Without PIDs";
+bool ImportWithoutPidsFromProfile(const Profile& profile);
+void StoreImportWithoutPids(Profile& profile, bool withoutPids);
+
 // Replaces db by the satellites, TPs and programs of a SatCodex (".sdx") file
 // and fills navigator, which shows db, as it reads. Every program gets
 // audioChannel. A TV record without a video PID or a radio record without an

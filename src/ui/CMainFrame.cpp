@@ -24,6 +24,7 @@
 #include "NavigatorModel.h"
 #include "NodeSchema.h"
 #include "Profile.h"
+#include "SatCodexImport.h"
 #include "ProgramListSeam.h"
 #include "Prompter.h"
 #include "TemplateLoader.h"
@@ -370,11 +371,17 @@ void CMainFrame::OpenFile(const std::string& path) {
     const cf::FileKind kind = cf::FileKindOf(path);
     if (kind == cf::FileKind::Abs) choices.area = m_dialogs->SelectDataBase(this);
     if (kind == cf::FileKind::Sdx) {
-        // OK keeps the choice for the next import; Cancel imports with the kept one.
-        if (const std::optional<int> chosen =
-                m_dialogs->SetDefaultValue(this, m_defaultAudioChannel))
-            m_defaultAudioChannel = *chosen;
-        choices.audioChannel = m_defaultAudioChannel;
+        // OK keeps the choice for the next import (the check box in the
+        // profile); Cancel imports with the kept one.
+        cf::SdxImportDefaults defaults{m_defaultAudioChannel,
+                                       cf::ImportWithoutPidsFromProfile(m_profile)};
+        if (const auto chosen = m_dialogs->SetDefaultValue(this, defaults)) {
+            defaults = *chosen;
+            m_defaultAudioChannel = defaults.audioChannel;
+            cf::StoreImportWithoutPids(m_profile, defaults.withoutPids);
+        }
+        choices.audioChannel = defaults.audioChannel;
+        choices.withoutPids = defaults.withoutPids;
     }
     BeginBusy();
     const bool opened = m_document->OpenFile(path, choices);

@@ -25,10 +25,11 @@ cf::DatabaseArea QtFrameDialogs::SelectDataBase(QWidget* parent) {
     return dialog.Choice();
 }
 
-std::optional<int> QtFrameDialogs::SetDefaultValue(QWidget* parent, int current) {
+std::optional<cf::SdxImportDefaults> QtFrameDialogs::SetDefaultValue(
+    QWidget* parent, const cf::SdxImportDefaults& current) {
     SetDefaultValueDialog dialog(current, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
-    return dialog.AudioChannel();
+    return dialog.Choice();
 }
 
 bool QtFrameDialogs::NodeDialog(QWidget* parent, bool tp, bool add, cf::NavNode& node,

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Document.h"
+#include "SatCodexImport.h"
 
 class QWidget;
 
@@ -30,8 +31,10 @@ public:
     virtual std::string ChooseFile(QWidget* parent, const FileRequest& request) = 0;
     // "Select Data Base": which area of an ".abs" image to load or save.
     virtual cf::DatabaseArea SelectDataBase(QWidget* parent) = 0;
-    // "Set Default Value": the audio channel (0-3) after OK, none after Cancel.
-    virtual std::optional<int> SetDefaultValue(QWidget* parent, int current) = 0;
+    // "Set Default Value" before a SatCodex import, offering current: the
+    // choice after OK, none after Cancel.
+    virtual std::optional<cf::SdxImportDefaults> SetDefaultValue(
+        QWidget* parent, const cf::SdxImportDefaults& current) = 0;
     // The satellite (tp == false) or TP dialog in edit or add mode. True on OK,
     // after the dialog stored the record, filled node and set the modified flag.
     virtual bool NodeDialog(QWidget* parent, bool tp, bool add, cf::NavNode& node, int ordinal) = 0;
@@ -43,7 +46,8 @@ class QtFrameDialogs : public FrameDialogs {
 public:
     std::string ChooseFile(QWidget* parent, const FileRequest& request) override;
     cf::DatabaseArea SelectDataBase(QWidget* parent) override;
-    std::optional<int> SetDefaultValue(QWidget* parent, int current) override;
+    std::optional<cf::SdxImportDefaults> SetDefaultValue(
+        QWidget* parent, const cf::SdxImportDefaults& current) override;
     bool NodeDialog(QWidget* parent, bool tp, bool add, cf::NavNode& node, int ordinal) override;
     void ShowAbout(QWidget* parent) override;
 };

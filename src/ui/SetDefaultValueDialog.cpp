@@ -1,6 +1,7 @@
 #include "SetDefaultValueDialog.h"
 
 #include <QButtonGroup>
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QGroupBox>
 #include <QRadioButton>
@@ -12,11 +13,14 @@ namespace {
 
 // Dialog id of the "Left" button; "Right", "Stereo" and "Mono" follow it.
 constexpr int kFirstChannelId = 1075;
+constexpr int kWithoutPidsId = 1079;
 
 }  // namespace
 
-SetDefaultValueDialog::SetDefaultValueDialog(int audioChannel, QWidget* parent)
-    : QDialog(parent), m_group(new QButtonGroup(this)) {
+SetDefaultValueDialog::SetDefaultValueDialog(const cf::SdxImportDefaults& current, QWidget* parent)
+    : QDialog(parent),
+      m_group(new QButtonGroup(this)),
+      m_withoutPids(new QCheckBox(QStringLiteral("Import services without PIDs"), this)) {
     setWindowTitle(QStringLiteral("Set Default Value"));
     auto* box = new QGroupBox(QStringLiteral("Audio Channel"), this);
     auto* boxLayout = new QVBoxLayout(box);
@@ -28,14 +32,24 @@ SetDefaultValueDialog::SetDefaultValueDialog(int audioChannel, QWidget* parent)
         dialogs::SetControlId(button, kFirstChannelId + value);
         boxLayout->addWidget(button);
     }
-    if (auto* current = m_group->button(audioChannel))
-        current->setChecked(true);
+    if (auto* button = m_group->button(current.audioChannel))
+        button->setChecked(true);
     else
         m_group->button(0)->setChecked(true);
+    m_withoutPids->setChecked(current.withoutPids);
+    m_withoutPids->setToolTip(QStringLiteral(
+        "Services whose list gives no video or audio PID are imported with PIDs 0; the "
+        "receiver finds them from the service ID. Off: such services are skipped."));
+    dialogs::SetControlId(m_withoutPids, kWithoutPidsId);
     QDialogButtonBox* buttons = dialogs::OkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
+    layout->addWidget(m_withoutPids);
     layout->addWidget(buttons);
 }
 
 int SetDefaultValueDialog::AudioChannel() const { return m_group->checkedId(); }
+
+cf::SdxImportDefaults SetDefaultValueDialog::Choice() const {
+    return {AudioChannel(), m_withoutPids->isChecked()};
+}

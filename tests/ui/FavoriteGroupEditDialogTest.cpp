@@ -1,6 +1,7 @@
 // The small dialogs: the favourite-group editor, the rename box, the index
 // prompt and the audio-channel choice, driven through their widgets.
 
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -143,8 +144,8 @@ private Q_SLOTS:
         QCOMPARE(dialog.Value(), int64_t(-2));
     }
 
-    void defaultValueOffersTheCurrentChannelAndReturnsTheChosenOne() {
-        SetDefaultValueDialog dialog(3);
+    void defaultValueOffersTheCurrentChoiceAndReturnsTheChosenOne() {
+        SetDefaultValueDialog dialog(cf::SdxImportDefaults{3, false});
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         const char* texts[] = {"Left", "Right", "Stereo", "Mono"};
@@ -154,10 +155,20 @@ private Q_SLOTS:
             QCOMPARE(button->text(), QString::fromLatin1(texts[i]));
             QCOMPARE(button->isChecked(), i == 3);
         }
+        auto* withoutPids = ControlOf<QCheckBox>(&dialog, 1079);
+        QVERIFY(withoutPids);
+        QCOMPARE(withoutPids->text(), QStringLiteral("Import services without PIDs"));
+        QVERIFY(!withoutPids->isChecked());
         ControlOf<QRadioButton>(&dialog, 1076)->click();
+        withoutPids->setFocus();
+        QTest::keyClick(withoutPids, Qt::Key_Space);  // the keyboard reaches it too
         dialogtest::ClickOk(&dialog);
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
         QCOMPARE(dialog.AudioChannel(), 1);
+        QCOMPARE(dialog.Choice(), (cf::SdxImportDefaults{1, true}));
+
+        SetDefaultValueDialog checked(cf::SdxImportDefaults{0, true});
+        QVERIFY(ControlOf<QCheckBox>(&checked, 1079)->isChecked());
     }
 };
 

@@ -16,6 +16,7 @@
 #include "ChannelDatabase.h"
 #include "DatabaseBuilders.h"
 #include "Document.h"
+#include "ImportBuilders.h"
 #include "NodeSchema.h"
 #include "TemplateLoader.h"
 #include "UiTestMain.h"
@@ -59,7 +60,7 @@ private Q_SLOTS:
     void enableRulesFollowTheOpenFile_data();
     void enableRulesFollowTheOpenFile();
     void openAbsAsksForTheDatabase();
-    void openSdxOffersTheKeptAudioChannel();
+    void openSdxOffersTheKeptChoices();
     void fileOpenOffersTheFileKinds();
     void cancelAtTheModifiedPromptKeepsTheFileOpen();
     void failedOpenForgetsTheFile();
@@ -248,24 +249,44 @@ void MainFrameTest::openAbsAsksForTheDatabase() {
     QCOMPARE(f.dialogs->areaQuestions, 1);
 }
 
-void MainFrameTest::openSdxOffersTheKeptAudioChannel() {
+void MainFrameTest::openSdxOffersTheKeptChoices() {
     FrameFixture f;
-    f.WriteFiles();
-    QCOMPARE(f.frame().DefaultAudioChannel(), 0);
-    f.dialogs->audioAnswer = 3;  // Mono
-    f.frame().OpenFile(f.Path("list.sdx"));
-    QVERIFY(f.frame().Doc().IsOpen());
-    QVERIFY(f.frame().CloseCurrentFile());
-    f.dialogs->audioAnswer.reset();  // Cancel: the import still runs, with the kept choice
-    f.frame().OpenFile(f.Path("list.sdx"));
-    QCOMPARE(f.dialogs->audioOffered, (std::vector<int>{0, 3}));
-    QCOMPARE(f.frame().DefaultAudioChannel(), 3);
-    QVERIFY(f.frame().Doc().IsOpen());
+    // A TV service whose video PID the list does not know, and one with PIDs.
+    cf::test::SdxRecordBuilder r;
+    r.Satellite("Astra 1 (19.2E)").Orbit("0192").Frequency("011700").Polarisation("0").SymbolRate("27500");
+    cf::test::SdxRecordBuilder known = r;
+    const std::string path = f.Path("pidless.sdx");
+    QVERIFY(cf::test::WriteScratchFile(path, r.TvProgram("Unknown", "____").bytes() +
+                                                 known.TvProgram("Known").bytes()));
     cf::ChannelDatabase& db = f.frame().Database();
+    const auto programs = [&] {
+        int n = 0;
+        for (int s = 0; s < db.View(cf::kProgNode).count(); ++s) n += db.View(cf::kProgNode).IsLive(s);
+        return n;
+    };
+    using Defaults = cf::SdxImportDefaults;
+    QCOMPARE(f.frame().DefaultAudioChannel(), 0);
+    f.dialogs->sdxAnswer = Defaults{3, true};  // Mono, services without PIDs
+    f.frame().OpenFile(path);
+    QVERIFY(f.frame().Doc().IsOpen());
+    QCOMPARE(programs(), 2);
+    QCOMPARE(f.profile.get(cf::kSdxImportSection, cf::kSdxWithoutPidsEntry), std::string("1"));
+    QVERIFY(f.frame().CloseCurrentFile());
+
+    f.dialogs->sdxAnswer.reset();  // Cancel: the import still runs, with the kept choice
+    f.frame().OpenFile(path);
+    QCOMPARE(f.frame().DefaultAudioChannel(), 3);
+    QCOMPARE(programs(), 2);
     const int field = db.FieldIndexByName(cf::kProgNode, "audio_channel", true);
     QVERIFY(field >= 0);
-    QVERIFY(db.View(cf::kProgNode).count() > 0);
     QCOMPARE(db.GetNodeNumber(cf::kProgNode, 0, field, true).value_or(99), 3u);
+    QVERIFY(f.frame().CloseCurrentFile());
+
+    // The check box comes from the profile, which another session may have changed.
+    f.profile.set(cf::kSdxImportSection, cf::kSdxWithoutPidsEntry, "0");
+    f.frame().OpenFile(path);
+    QCOMPARE(programs(), 1);
+    QCOMPARE(f.dialogs->sdxOffered, (std::vector<Defaults>{{0, false}, {3, true}, {3, false}}));
 }
 
 void MainFrameTest::fileOpenOffersTheFileKinds() {

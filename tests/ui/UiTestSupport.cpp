@@ -32,9 +32,10 @@ cf::DatabaseArea ScriptedDialogs::SelectDataBase(QWidget*) {
     return area;
 }
 
-std::optional<int> ScriptedDialogs::SetDefaultValue(QWidget*, int current) {
-    audioOffered.push_back(current);
-    return audioAnswer;
+std::optional<cf::SdxImportDefaults> ScriptedDialogs::SetDefaultValue(
+    QWidget*, const cf::SdxImportDefaults& current) {
+    sdxOffered.push_back(current);
+    return sdxAnswer;
 }
 
 bool ScriptedDialogs::NodeDialog(QWidget*, bool tp, bool add, cf::NavNode& node, int ordinal) {

@@ -21,7 +21,8 @@ class ScriptedDialogs : public FrameDialogs {
 public:
     std::string ChooseFile(QWidget*, const FileRequest& request) override;
     cf::DatabaseArea SelectDataBase(QWidget*) override;
-    std::optional<int> SetDefaultValue(QWidget*, int current) override;
+    std::optional<cf::SdxImportDefaults> SetDefaultValue(
+        QWidget*, const cf::SdxImportDefaults& current) override;
     bool NodeDialog(QWidget*, bool tp, bool add, cf::NavNode& node, int ordinal) override;
     void ShowAbout(QWidget*) override { ++aboutShown; }
 
@@ -29,8 +30,8 @@ public:
     std::vector<FileRequest> fileRequests;
     cf::DatabaseArea area = cf::DatabaseArea::Default;
     int areaQuestions = 0;
-    std::optional<int> audioAnswer;  // none = Cancel
-    std::vector<int> audioOffered;
+    std::optional<cf::SdxImportDefaults> sdxAnswer;  // none = Cancel
+    std::vector<cf::SdxImportDefaults> sdxOffered;
     struct NodeCall {
         bool tp, add;
         cf::NavNode* node;
