@@ -361,6 +361,17 @@ protected:
         return -1;
     }
 
+    // Handshake, then version and chunk table; `version` is the one settled on.
+    static bool Connect(StbCommand& command, uint32_t& version)
+    {
+        ChunkTable table;
+        if (command.Handshake(version, {}, {}) != kLinkOk) return false;
+        command.SetProtocolVersion(version);
+        if (command.GetStbInfo(version, table) != kLinkOk) return false;
+        command.SetProtocolVersion(version);
+        return true;
+    }
+
     std::filesystem::path m_dir;
     pid_t m_pid = -1;
     int m_out = -1;
@@ -383,12 +394,8 @@ TEST_F(StbSimProgramTest, ServesTheFileAndWritesEachBurnBack)
         ASSERT_TRUE(port.Open(device, 115200, kParityEven, 1));
         StbCommand command(port);
         uint32_t version = 0;
-        ASSERT_EQ(kLinkOk, command.Handshake(version, {}, {}));
-        command.SetProtocolVersion(version);
-        ChunkTable table;
-        ASSERT_EQ(kLinkOk, command.GetStbInfo(version, table));
+        ASSERT_TRUE(Connect(command, version));
         EXPECT_EQ(0x21u, version);
-        command.SetProtocolVersion(version);
         auto chunks = Walk(image);
         ASSERT_EQ(kLinkOk, command.SetAddress(0));
         EXPECT_EQ(kLinkTargetError, command.MoveChunk(chunks[0].id, chunks[0].next));  // --fail, once
@@ -420,11 +427,7 @@ TEST_F(StbSimProgramTest, MissingFileServesTheFactoryImage)
     ASSERT_TRUE(port.Open(line.substr(prefix.size()), 115200, kParityEven, 1));
     StbCommand command(port);
     uint32_t version = 0;
-    ASSERT_EQ(kLinkOk, command.Handshake(version, {}, {}));
-    command.SetProtocolVersion(version);
-    ChunkTable table;
-    ASSERT_EQ(kLinkOk, command.GetStbInfo(version, table));
-    command.SetProtocolVersion(version);
+    ASSERT_TRUE(Connect(command, version));
     std::vector<uint8_t> dumped(0x200000);
     uint32_t size = 0;
     ASSERT_EQ(kLinkOk, command.DumpFlash(dumped, size, {}, CancelAfter(30), 0, 0));
