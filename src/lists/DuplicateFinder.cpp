@@ -1,10 +1,14 @@
 #include "DuplicateFinder.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 #include <numeric>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
+#include "ChainIndex.h"
 #include "ChannelDatabase.h"
 #include "ListSummary.h"
 #include "ProgramCatalog.h"
@@ -31,41 +35,71 @@ private:
     std::vector<size_t> m_parent;
 };
 
+// A key of the duplicate rules: two words and, for the name rule, the name.
+struct DupKey {
+    uint64_t a = 0, b = 0;
+    const std::string* name = nullptr;
+    bool operator==(const DupKey& o) const {
+        return a == o.a && b == o.b && (name == o.name || (name && o.name && *name == *o.name));
+    }
+    uint64_t Hash() const {
+        const uint64_t h = MixHash(a, b);
+        return name ? MixHash(h, std::hash<std::string_view>()(*name)) : h;
+    }
+};
+
 // Joins every program with the first one that had the same key.
 template <typename KeyOf>
 void JoinByKey(const std::vector<ProgramEntry>& programs, UnionFind& groups, KeyOf keyOf) {
-    std::unordered_map<std::string, size_t> first;
-    std::string key;
+    ChainIndex index(programs.size());
     for (size_t i = 0; i < programs.size(); ++i) {
+        DupKey key;
         if (!keyOf(programs[i], key)) continue;
-        auto [it, added] = first.try_emplace(key, i);
-        if (!added) groups.Join(it->second, i);
+        auto same = [&](int other) {
+            DupKey otherKey;
+            return keyOf(programs[size_t(other)], otherKey) && otherKey == key;
+        };
+        const int first = index.First(key.Hash(), same, [](int) { return false; });
+        if (first >= 0) groups.Join(size_t(first), i);
+        else index.Add(key.Hash(), int(i), same);
     }
 }
 
-std::string Numbers(std::initializer_list<uint32_t> values) {
-    std::string key;
-    for (uint32_t v : values) key.append(reinterpret_cast<const char*>(&v), sizeof v);
-    return key;
-}
+uint64_t Pair(uint32_t high, uint32_t low) { return (uint64_t(high) << 32) | low; }
 
-// Same satellite, pol and service, frequencies within the tolerance: sorted by
-// frequency within each (satellite, pol, service), neighbours close enough join.
+// Same satellite, pol and service with frequencies within the tolerance: each
+// program joins the first one at each frequency within reach; the groups join
+// transitively.
 void JoinByFrequency(const std::vector<ProgramEntry>& programs, const CatalogFields& fields,
                      UnionFind& groups) {
     if (!fields.serviceId || !fields.frq) return;
-    std::unordered_map<std::string, std::vector<size_t>> buckets;
+    auto keyAt = [&](const ProgramEntry& p, uint32_t frq, DupKey& key) {
+        if (p.serviceId == 0 || p.tpSlot < 0) return false;
+        key = {Pair(p.satId, fields.pol ? p.pol : 0), Pair(p.serviceId, frq)};
+        return true;
+    };
+    ChainIndex index(programs.size());
     for (size_t i = 0; i < programs.size(); ++i) {
         const ProgramEntry& p = programs[i];
-        if (p.serviceId == 0 || p.tpSlot < 0) continue;
-        buckets[Numbers({p.satId, fields.pol ? p.pol : 0, p.serviceId})].push_back(i);
-    }
-    for (auto& [key, members] : buckets) {
-        std::stable_sort(members.begin(), members.end(),
-                         [&](size_t a, size_t b) { return programs[a].frq < programs[b].frq; });
-        for (size_t k = 1; k < members.size(); ++k)
-            if (programs[members[k]].frq - programs[members[k - 1]].frq <= kFrequencyTolerance)
-                groups.Join(members[k - 1], members[k]);
+        DupKey key;
+        if (!keyAt(p, p.frq, key)) continue;
+        for (int64_t f = int64_t(p.frq) - kFrequencyTolerance; f <= int64_t(p.frq) + kFrequencyTolerance; ++f) {
+            if (f < 0 || f > int64_t(UINT32_MAX)) continue;
+            DupKey near;
+            keyAt(p, uint32_t(f), near);
+            const int first = index.First(
+                near.Hash(),
+                [&](int other) {
+                    DupKey k;
+                    return keyAt(programs[size_t(other)], programs[size_t(other)].frq, k) && k == near;
+                },
+                [](int) { return false; });
+            if (first >= 0) groups.Join(size_t(first), i);
+        }
+        index.Add(key.Hash(), int(i), [&](int other) {
+            DupKey k;
+            return keyAt(programs[size_t(other)], programs[size_t(other)].frq, k) && k == key;
+        });
     }
 }
 
@@ -77,17 +111,17 @@ std::vector<std::vector<int>> FindDuplicates(const ChannelDatabase& db) {
     const CatalogFields& fields = catalog.Fields();
     UnionFind groups(programs.size());
     if (fields.serviceId && (fields.networkId || fields.tsId))
-        JoinByKey(programs, groups, [&](const ProgramEntry& p, std::string& key) {
+        JoinByKey(programs, groups, [&](const ProgramEntry& p, DupKey& key) {
             if (p.serviceId == 0 || p.tpSlot < 0) return false;
             if ((fields.networkId && p.networkId == 0) || (fields.tsId && p.tsId == 0)) return false;
-            key = Numbers({p.satId, p.networkId, p.tsId, p.serviceId});
+            key = {Pair(p.satId, p.networkId), Pair(p.tsId, p.serviceId)};
             return true;
         });
     JoinByFrequency(programs, fields, groups);
     if (fields.name)
-        JoinByKey(programs, groups, [&](const ProgramEntry& p, std::string& key) {
+        JoinByKey(programs, groups, [&](const ProgramEntry& p, DupKey& key) {
             if (p.foldedName.empty()) return false;
-            key = Numbers({p.satId, p.tpId, fields.serviceType ? p.serviceType : 0}) + p.foldedName;
+            key = {Pair(p.satId, p.tpId), fields.serviceType ? p.serviceType : 0, &p.foldedName};
             return true;
         });
     std::unordered_map<size_t, size_t> groupOfRoot;

@@ -174,7 +174,8 @@ bool Merger::PlanPrograms(const std::vector<int>& match) {
 }
 
 // Room after packing: the node buffer (NewNode keeps two spare bytes a node),
-// the index tables the savers write, and the 16-bit slot counts.
+// the index tables the savers write, and the 16-bit slot counts of the views,
+// which hold no deleted slots here.
 bool Merger::Fits() const {
     uint64_t bytes = 0;
     const std::array<std::pair<int, size_t>, 3> added = {
@@ -182,15 +183,14 @@ bool Merger::Fits() const {
     static constexpr int kTableOf[3] = {kTpTable, kSatTable, kProgTable};
     for (int kind = 0; kind < 3; ++kind) {
         const NodeView& view = m_db.View(kind);
-        size_t live = 0, end = 0;
-        for (int s = 0; s < view.count(); ++s)
-            if (view.IsLive(s)) ++live, end = size_t(s) + 1;
+        size_t live = 0;
+        for (int s = 0; s < view.count(); ++s) live += view.IsLive(s);
         bytes += uint64_t(live) * m_db.NodeSize(kind);
         for (const auto& [k, n] : added) {
             if (k != kind) continue;
             bytes += uint64_t(n) * (m_db.NodeSize(kind) + 2);
             if (live + n > kIndexCapacity[size_t(kTableOf[kind])]) return false;
-            if (end + n > size_t(kMaxViewSlots)) return false;
+            if (live + n > size_t(kMaxViewSlots)) return false;
         }
     }
     return bytes < kNodeBufferCapacity;
@@ -297,6 +297,9 @@ std::string MergeSummaryText(const MergeResult& r) {
 }
 
 MergeResult MergeLists(ChannelDatabase& db, const ChannelDatabase& other) {
+    // Deleted slots in the middle of a view would count against its 16-bit slot
+    // count; dropping them first changes no node and no order.
+    CompactViews(db);
     return Merger(db, other).Run();
 }
 

@@ -1,5 +1,7 @@
 #include "ListSummary.h"
 
+#include <algorithm>
+
 #include "ChannelDatabase.h"
 
 namespace cf {
@@ -16,6 +18,13 @@ void SetProgramOrder(ChannelDatabase& db, const std::vector<int>& slots) {
     ordered.reserve(slots.size());
     for (int slot : slots) ordered.push_back(view.slots[static_cast<size_t>(slot)]);
     view.slots = std::move(ordered);
+}
+
+void CompactViews(ChannelDatabase& db) {
+    for (int kind = 0; kind < 3; ++kind) {
+        std::vector<uint32_t>& slots = db.View(kind).slots;
+        slots.erase(std::remove(slots.begin(), slots.end(), kDeletedSlot), slots.end());
+    }
 }
 
 }  // namespace cf

@@ -23,4 +23,7 @@ std::string ReferenceSummaryText(const ListSummary& summary);
 // deleted slots are not kept. slots must be live and distinct.
 void SetProgramOrder(ChannelDatabase& db, const std::vector<int>& slots);
 
+// Drops the deleted slots of all three views; the live nodes keep their order.
+void CompactViews(ChannelDatabase& db);
+
 }  // namespace cf

@@ -1,6 +1,9 @@
 #include "ProgramCatalog.h"
 
+#include <algorithm>
+
 #include "ChannelDatabase.h"
+#include "FieldAccess.h"
 #include "Utf8.h"
 
 namespace cf {
@@ -49,6 +52,15 @@ std::string ReadName(const ChannelDatabase& db, int kind, int slot, const FieldR
 }
 
 std::string FoldName(std::string_view utf8) {
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        size_t begin = 0, end = utf8.size();
+        while (begin < end && IsBlank(char16_t(utf8[begin]))) ++begin;
+        while (end > begin && IsBlank(char16_t(utf8[end - 1]))) --end;
+        std::string out(utf8.substr(begin, end - begin));
+        for (char& c : out)
+            if (c >= 'A' && c <= 'Z') c = char(c + ('a' - 'A'));
+        return out;
+    }
     std::u16string units;
     if (!Utf8ToUtf16(utf8, units)) return std::string(utf8);
     size_t begin = 0, end = units.size();
@@ -81,6 +93,7 @@ void ProgramCatalog::IndexSatellites() {
     const FieldRef satId = FindDeclaredField(m_db, kSatNode, "sat_id");
     m_fields.orbit = static_cast<bool>(FindDeclaredField(m_db, kSatNode, "sat_orbit"));
     const NodeView& view = m_db.View(kSatNode);
+    m_satBySatId.reserve(size_t(view.count()));
     for (int slot = 0; slot < view.count(); ++slot) {
         if (!view.IsLive(slot)) continue;
         m_satSlots.push_back(slot);
@@ -97,6 +110,7 @@ void ProgramCatalog::IndexTps() {
     m_fields.networkId = static_cast<bool>(FindDeclaredField(m_db, kTpNode, "network_id"));
     m_fields.tsId = static_cast<bool>(FindDeclaredField(m_db, kTpNode, "t_s_id"));
     const NodeView& view = m_db.View(kTpNode);
+    m_tpByIds.reserve(size_t(view.count()));
     for (int slot = 0; slot < view.count(); ++slot) {
         if (!view.IsLive(slot)) continue;
         m_tpSlots.push_back(slot);
@@ -105,6 +119,25 @@ void ProgramCatalog::IndexTps() {
                               slot);
     }
 }
+
+namespace {
+
+// The positions 0..n-1 of slots, ordered by where their nodes lie in the node
+// buffer (a counting sort on the offset): a view in another order, a shuffled
+// reference, would otherwise read the buffer at random.
+std::vector<uint32_t> MemoryOrder(const NodeView& view, const std::vector<int>& slots) {
+    constexpr uint32_t kShift = 8;
+    std::vector<uint32_t> start((kNodeBufferCapacity >> kShift) + 2, 0);
+    auto bucket = [&](size_t i) { return std::min<uint32_t>(view.slots[size_t(slots[i])] >> kShift,
+                                                            kNodeBufferCapacity >> kShift); };
+    for (size_t i = 0; i < slots.size(); ++i) ++start[bucket(i) + 1];
+    for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+    std::vector<uint32_t> order(slots.size());
+    for (size_t i = 0; i < slots.size(); ++i) order[start[bucket(i)]++] = uint32_t(i);
+    return order;
+}
+
+}  // namespace
 
 void ProgramCatalog::ReadPrograms() {
     const FieldRef satId = FindDeclaredField(m_db, kProgNode, "sat_id");
@@ -122,16 +155,27 @@ void ProgramCatalog::ReadPrograms() {
     m_fields.serviceType = static_cast<bool>(type);
     m_fields.name = static_cast<bool>(name);
     const NodeView& view = m_db.View(kProgNode);
-    m_programs.reserve(static_cast<size_t>(view.count()));
-    for (int slot = 0; slot < view.count(); ++slot) {
-        if (!view.IsLive(slot)) continue;
-        ProgramEntry e;
+    std::vector<int> live;
+    live.reserve(size_t(view.count()));
+    for (int slot = 0; slot < view.count(); ++slot)
+        if (view.IsLive(slot)) live.push_back(slot);
+    m_programs.resize(live.size());
+    // The program's own Numbers straight from its node: the fields were checked
+    // to lie within a record once, not once a read.
+    const uint32_t size = m_db.NodeSize(kProgNode);
+    auto inRecord = [size](const FieldRef& f) {
+        return f && f->kind == FieldKind::Number && FieldFits(*f.field, size) ? f.field : nullptr;
+    };
+    const NodeField* own[5] = {inRecord(satId), inRecord(tpId), inRecord(progId), inRecord(sid),
+                               inRecord(type)};
+    for (uint32_t i : MemoryOrder(view, live)) {
+        const int slot = live[i];
+        ProgramEntry& e = m_programs[i];
         e.slot = slot;
-        e.satId = ReadNumber(m_db, kProgNode, slot, satId).value_or(0);
-        e.tpId = ReadNumber(m_db, kProgNode, slot, tpId).value_or(0);
-        e.progId = ReadNumber(m_db, kProgNode, slot, progId).value_or(0);
-        e.serviceId = ReadNumber(m_db, kProgNode, slot, sid).value_or(0);
-        e.serviceType = ReadNumber(m_db, kProgNode, slot, type).value_or(0);
+        const uint8_t* node = m_db.NodeAddress(kProgNode, slot);
+        uint32_t* values[5] = {&e.satId, &e.tpId, &e.progId, &e.serviceId, &e.serviceType};
+        for (size_t f = 0; f < 5; ++f)
+            if (own[f] && node) *values[f] = ReadNumberField(*own[f], node);
         if (name) e.foldedName = FoldName(ReadName(m_db, kProgNode, slot, name));
         e.satSlot = SatelliteSlot(e.satId);
         e.tpSlot = TpSlot(e.satId, e.tpId);
@@ -142,7 +186,6 @@ void ProgramCatalog::ReadPrograms() {
             e.networkId = ReadNumber(m_db, kTpNode, e.tpSlot, nid).value_or(0);
             e.tsId = ReadNumber(m_db, kTpNode, e.tpSlot, tsid).value_or(0);
         }
-        m_programs.push_back(std::move(e));
     }
 }
 

@@ -1,6 +1,8 @@
 #include "ProgramMatcher.h"
 
+#include <functional>
 #include <limits>
+#include <string_view>
 
 namespace cf {
 
@@ -21,22 +23,14 @@ CatalogFields Common(const CatalogFields& a, const CatalogFields& b) {
 
 }  // namespace
 
+uint64_t ProgramMatcher::Key::Hash() const {
+    const uint64_t h = MixHash(a, b);
+    return name ? MixHash(h, std::hash<std::string_view>()(*name)) : h;
+}
+
 ProgramMatcher::ProgramMatcher(const ProgramCatalog& candidates, const CatalogFields& subjectFields)
-    : m_use(Common(candidates.Fields(), subjectFields)) {
-    const std::vector<ProgramEntry>& programs = candidates.Programs();
-    m_taken.assign(programs.size(), false);
-    for (size_t i = 0; i < programs.size(); ++i) {
-        const ProgramEntry& p = programs[i];
-        const int index = static_cast<int>(i);
-        Key key;
-        std::string name;
-        if (TransportKey(p, key)) m_byTransport[key].candidates.push_back(index);
-        if (FrequencyKey(p, key)) {
-            key.b = (key.b << 32) | p.frq;
-            m_byFrequency[key].candidates.push_back(index);
-        }
-        if (NameKey(p, name)) m_byName[std::move(name)].candidates.push_back(index);
-    }
+    : m_candidates(candidates.Programs()), m_use(Common(candidates.Fields(), subjectFields)) {
+    m_taken.assign(m_candidates.size(), false);
 }
 
 bool ProgramMatcher::UsesTransportRule() const {
@@ -48,34 +42,49 @@ bool ProgramMatcher::UsesFrequencyRule() const { return m_use.serviceId && (m_us
 bool ProgramMatcher::TransportKey(const ProgramEntry& p, Key& key) const {
     if (!UsesTransportRule() || p.serviceId == 0) return false;
     if ((m_use.networkId && p.networkId == 0) || (m_use.tsId && p.tsId == 0)) return false;
-    key.a = (uint64_t(m_use.networkId ? p.networkId : 0) << 32) | (m_use.tsId ? p.tsId : 0);
-    key.b = p.serviceId;
+    key = {(uint64_t(m_use.networkId ? p.networkId : 0) << 32) | (m_use.tsId ? p.tsId : 0), p.serviceId};
     return true;
 }
 
-// The key without the frequency, which the callers add; a program whose
-// satellite or TP is missing has no place to compare.
+// A program whose satellite or TP is missing has no place to compare.
 bool ProgramMatcher::FrequencyKey(const ProgramEntry& p, Key& key) const {
     if (!UsesFrequencyRule() || p.serviceId == 0) return false;
     if (m_use.orbit && p.satSlot < 0) return false;
     if ((m_use.frq || m_use.pol) && p.tpSlot < 0) return false;
-    key.a = (uint64_t(m_use.orbit ? p.orbit : 0) << 32) | (m_use.pol ? p.pol : 0);
-    key.b = p.serviceId;
+    key = {(uint64_t(m_use.orbit ? p.orbit : 0) << 32) | (m_use.pol ? p.pol : 0),
+           (uint64_t(p.serviceId) << 32) | (m_use.frq ? p.frq : 0)};
     return true;
 }
 
-bool ProgramMatcher::NameKey(const ProgramEntry& p, std::string& key) const {
+bool ProgramMatcher::NameKey(const ProgramEntry& p, Key& key) const {
     if (!m_use.name || p.foldedName.empty()) return false;
-    key = p.foldedName;
-    key.push_back('\0');
-    key += std::to_string(m_use.serviceType ? p.serviceType : 0);
+    key = {0, m_use.serviceType ? p.serviceType : 0, &p.foldedName};
     return true;
 }
 
-int ProgramMatcher::FirstUntaken(Bucket& bucket) {
-    while (bucket.next < bucket.candidates.size() && m_taken[size_t(bucket.candidates[bucket.next])])
-        ++bucket.next;
-    return bucket.next < bucket.candidates.size() ? bucket.candidates[bucket.next] : -1;
+bool ProgramMatcher::SameKey(int candidate, const Key& key, KeyOf keyOf) const {
+    Key other;
+    return (this->*keyOf)(m_candidates[size_t(candidate)], other) && other == key;
+}
+
+int ProgramMatcher::FirstUntaken(std::optional<ChainIndex>& index, const Key& key, KeyOf keyOf) {
+    if (!index) {
+        index.emplace(m_candidates.size());
+        for (size_t i = 0; i < m_candidates.size(); ++i) {
+            Key own;
+            if ((this->*keyOf)(m_candidates[i], own))
+                index->Add(own.Hash(), int(i), [&](int other) { return SameKey(other, own, keyOf); });
+        }
+    }
+    return index->First(
+        key.Hash(), [&](int item) { return SameKey(item, key, keyOf); },
+        [&](int item) { return bool(m_taken[size_t(item)]); });
+}
+
+int ProgramMatcher::FromTransportBucket(const ProgramEntry& p) {
+    Key key;
+    if (!TransportKey(p, key)) return -1;
+    return FirstUntaken(m_byTransport, key, &ProgramMatcher::TransportKey);
 }
 
 int ProgramMatcher::FromFrequencyBuckets(const ProgramEntry& p) {
@@ -87,13 +96,17 @@ int ProgramMatcher::FromFrequencyBuckets(const ProgramEntry& p) {
     for (int64_t f = frq - spread; f <= frq + spread; ++f) {
         if (f < 0 || f > std::numeric_limits<uint32_t>::max()) continue;
         Key key = base;
-        key.b = (key.b << 32) | uint64_t(f);
-        auto it = m_byFrequency.find(key);
-        if (it == m_byFrequency.end()) continue;
-        const int candidate = FirstUntaken(it->second);
+        key.b = (key.b & ~uint64_t(0xFFFFFFFF)) | uint64_t(f);
+        const int candidate = FirstUntaken(m_byFrequency, key, &ProgramMatcher::FrequencyKey);
         if (candidate >= 0 && (best < 0 || candidate < best)) best = candidate;
     }
     return best;
+}
+
+int ProgramMatcher::FromNameBucket(const ProgramEntry& p) {
+    Key key;
+    if (!NameKey(p, key)) return -1;
+    return FirstUntaken(m_byName, key, &ProgramMatcher::NameKey);
 }
 
 int ProgramMatcher::Take(int candidate) {
@@ -102,20 +115,6 @@ int ProgramMatcher::Take(int candidate) {
         ++m_takenCount;
     }
     return candidate;
-}
-
-int ProgramMatcher::FromTransportBucket(const ProgramEntry& p) {
-    Key key;
-    if (!TransportKey(p, key)) return -1;
-    auto it = m_byTransport.find(key);
-    return it == m_byTransport.end() ? -1 : FirstUntaken(it->second);
-}
-
-int ProgramMatcher::FromNameBucket(const ProgramEntry& p) {
-    std::string name;
-    if (!NameKey(p, name)) return -1;
-    auto it = m_byName.find(name);
-    return it == m_byName.end() ? -1 : FirstUntaken(it->second);
 }
 
 std::vector<int> ProgramMatcher::MatchAll(const ProgramCatalog& subject, std::vector<MatchRule>* rules) {

@@ -1,13 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "ChainIndex.h"
 #include "ProgramCatalog.h"
 
 namespace cf {
+
+// Tolerance of the frequency rule, in MHz.
+constexpr uint32_t kFrequencyTolerance = 2;
 
 // Which rule paired two programs.
 enum class MatchRule { None, TransportStream, Frequency, Name };
@@ -25,7 +29,7 @@ enum class MatchRule { None, TransportStream, Frequency, Name };
 // either template lacks is left out of the rules that use it; a rule left with
 // no identifying field (no "Service ID"; rule 1 without both TP ids, rule 2
 // without both sat_orbit and frq; rule 3 without a name) is not applied.
-// Hash maps throughout: linear in the number of programs.
+// Hash tables throughout: linear in the number of programs.
 class ProgramMatcher {
 public:
     explicit ProgramMatcher(const ProgramCatalog& candidates, const CatalogFields& subjectFields);
@@ -41,40 +45,38 @@ public:
     size_t UntakenCount() const { return m_taken.size() - m_takenCount; }
 
 private:
-    struct Bucket {
-        std::vector<int> candidates;  // in program order
-        size_t next = 0;              // candidates before it are all taken
-    };
+    // A rule's key of one program: two words and, for the name rule, the name.
     struct Key {
         uint64_t a = 0, b = 0;
-        bool operator==(const Key&) const = default;
-    };
-    struct KeyHash {
-        size_t operator()(const Key& k) const {
-            return std::hash<uint64_t>()(k.a * 0x9E3779B97F4A7C15ull ^ k.b);
+        const std::string* name = nullptr;
+        bool operator==(const Key& o) const {
+            return a == o.a && b == o.b && (name == o.name || (name && o.name && *name == *o.name));
         }
+        uint64_t Hash() const;
     };
+
+    using KeyOf = bool (ProgramMatcher::*)(const ProgramEntry&, Key&) const;
 
     bool UsesTransportRule() const;
     bool UsesFrequencyRule() const;
     bool TransportKey(const ProgramEntry& p, Key& key) const;
     bool FrequencyKey(const ProgramEntry& p, Key& key) const;
-    bool NameKey(const ProgramEntry& p, std::string& key) const;
-    int FirstUntaken(Bucket& bucket);
+    bool NameKey(const ProgramEntry& p, Key& key) const;
     int FromTransportBucket(const ProgramEntry& p);
     int FromFrequencyBuckets(const ProgramEntry& p);
     int FromNameBucket(const ProgramEntry& p);
+    bool SameKey(int candidate, const Key& key, KeyOf keyOf) const;
+    // The first candidate not yet taken with key under index, or -1.
+    int FirstUntaken(std::optional<ChainIndex>& index, const Key& key, KeyOf keyOf);
     int Take(int candidate);
 
+    const std::vector<ProgramEntry>& m_candidates;
     CatalogFields m_use;  // fields both sides have
-    std::unordered_map<Key, Bucket, KeyHash> m_byTransport;
-    std::unordered_map<Key, Bucket, KeyHash> m_byFrequency;
-    std::unordered_map<std::string, Bucket> m_byName;
+    // Built when a rule is first asked: a list whose programs all pair by
+    // rule 1 never indexes the other two.
+    std::optional<ChainIndex> m_byTransport, m_byFrequency, m_byName;
     std::vector<bool> m_taken;
     size_t m_takenCount = 0;
 };
-
-// Tolerance of the frequency rule, in MHz.
-constexpr uint32_t kFrequencyTolerance = 2;
 
 }  // namespace cf
