@@ -62,7 +62,16 @@ ListEdit MoveRowsStep(ProgramListModel& list, std::vector<int> rows, int directi
     std::vector<int> places(order.size());
     std::iota(places.begin(), places.end(), 0);
     if (!PermuteRows(list, places, order)) return {};
-    return RefillAfterEdit(list, std::move(select));
+    // The programs changed places among the rows' own slots: every row still
+    // names the same slot, so only the rows whose program changed are
+    // rewritten, and a long list is not refilled on every step.
+    ListEdit edit;
+    edit.modified = true;
+    for (size_t i = 0; i < order.size(); ++i)
+        if (order[i] != static_cast<int>(i)) edit.refreshed.push_back(static_cast<int>(i));
+    edit.select = select.front();
+    edit.selectRows = std::move(select);
+    return edit;
 }
 
 }  // namespace
