@@ -14,12 +14,21 @@
 #include <span>
 
 #include "CNavigator.h"
+#include "EditStack.h"
+#include "Prompter.h"
+#include "ChannelDatabase.h"
 #include "NavigatorModel.h"
 #include "ProgramFilterModel.h"
 #include "ProgramListDialogs.h"
+#include "ProgramListCommands.h"
 #include "ProgramListTableModel.h"
+#include "RowMoves.h"
+#include "SortMenu.h"
 
 namespace {
+
+// A sort of a whole node longer than this asks first.
+constexpr size_t kSortQuestionRows = 100;
 
 bool Contains(const cf::NavItem* item, const cf::NavNode* node) {
     if (item->node() == node) return true;
@@ -35,7 +44,10 @@ CChanForgeView::CChanForgeView(cf::ChannelDatabase& db, cf::NavigatorModel& navi
     : QTableView(parent),
       m_navigator(navigator),
       m_list(std::make_unique<cf::ProgramListModel>(db, navigator, profile)),
-      m_dialogs(std::make_unique<QtProgramListDialogs>()) {
+      m_dialogs(std::make_unique<QtProgramListDialogs>()),
+      m_ownStack(std::make_unique<cf::EditStack>(db)),
+      m_ownCommands(std::make_unique<cf::ProgramListCommands>(*m_ownStack, *m_list)),
+      m_commands(m_ownCommands.get()) {
     setObjectName(QStringLiteral("programList"));
     m_model = new ProgramListTableModel(*m_list, this);
     m_filter = new ProgramFilterModel(*m_list, *m_model, this);
@@ -85,6 +97,10 @@ CChanForgeView::~CChanForgeView() {
 
 void CChanForgeView::SetDialogs(std::unique_ptr<ProgramListDialogs> dialogs) {
     m_dialogs = dialogs ? std::move(dialogs) : std::make_unique<QtProgramListDialogs>();
+}
+
+void CChanForgeView::SetCommands(cf::ProgramListCommands* commands) {
+    m_commands = commands ? commands : m_ownCommands.get();
 }
 
 // The list's own widths, widened where this platform's font would clip a heading.
@@ -159,6 +175,22 @@ std::vector<int> CChanForgeView::SelectedRows() const {
     return rows;
 }
 
+int CChanForgeView::CurrentRow() const { return m_filter->SourceRow(currentIndex().row()); }
+
+void CChanForgeView::SelectRows(const std::vector<int>& rows, int current) {
+    QItemSelection selection;
+    for (int row : rows) {
+        const QModelIndex index = m_filter->index(m_filter->ShownRow(row), 0);
+        if (index.isValid()) selection.select(index, index);
+    }
+    selectionModel()->select(selection,
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QModelIndex currentIndex = m_filter->index(m_filter->ShownRow(current), 0);
+    if (!currentIndex.isValid()) return;
+    selectionModel()->setCurrentIndex(currentIndex, QItemSelectionModel::NoUpdate);
+    scrollTo(currentIndex);
+}
+
 // ---- find ------------------------------------------------------------------------
 
 // The selected rows that stay shown stay selected, so that a program found by
@@ -207,22 +239,24 @@ bool CChanForgeView::JumpToMatch(const QString& text, bool forward) {
 
 void CChanForgeView::Apply(const cf::ListEdit& edit) {
     for (int row : edit.refreshed) RefreshRow(row);
-    if (edit.select >= 0) SelectRow(edit.select);
+    if (!edit.selectRows.empty())
+        SelectRows(edit.selectRows, edit.select);
+    else if (edit.select >= 0)
+        SelectRow(edit.select);
     if (edit.modified && m_onModified) m_onModified();
 }
 
 void CChanForgeView::RunCommand(cf::ListCommand command) {
     DropStaleNode();
-    const int selected = GetSelectedRow();
     switch (command) {
         case cf::ListCommand::EditChannel:
             EditChannel();
             break;
         case cf::ListCommand::MoveUp:
-            Apply(m_list->MoveUp(selected));
+            Apply(m_commands->MoveUp(SelectedRows()));
             break;
         case cf::ListCommand::MoveDown:
-            Apply(m_list->MoveDown(selected));
+            Apply(m_commands->MoveDown(SelectedRows()));
             break;
         case cf::ListCommand::MoveChannel:
             MoveOrSwitchChannel(true);
@@ -234,13 +268,13 @@ void CChanForgeView::RunCommand(cf::ListCommand command) {
             InsertChannel();
             break;
         case cf::ListCommand::DeleteChannel:
-            Apply(m_list->DeleteChannels(SelectedRows()));
+            Apply(m_commands->Delete(SelectedRows()));
             break;
         case cf::ListCommand::EditGroup:
             EditGroup();
             break;
         case cf::ListCommand::RemoveItem:
-            Apply(m_list->RemoveItem(SelectedRows()));
+            Apply(m_commands->RemoveItem(SelectedRows()));
             break;
         case cf::ListCommand::RenameGroup:
             RenameGroup();
@@ -253,38 +287,71 @@ void CChanForgeView::RunCommand(cf::ListCommand command) {
 void CChanForgeView::EditChannel() {
     const std::optional<cf::ProgramTarget> target = m_list->PrepareEditChannel(GetSelectedRow());
     if (!target) return;
-    if (m_dialogs->ProgramInfo(this, ProgramDialogMode::Edit, *target, m_list->GroupLabels(),
-                               m_list->Filter()))
-        Apply(m_list->FinishEditChannel(*target));
+    Apply(m_commands->EditChannel(*target, [&] {
+        return m_dialogs->ProgramInfo(this, ProgramDialogMode::Edit, *target,
+                                      m_list->GroupLabels(), m_list->Filter());
+    }));
 }
 
 void CChanForgeView::InsertChannel() {
     const std::optional<cf::ProgramTarget> target = m_list->PrepareInsertChannel(GetSelectedRow());
     if (!target) return;
-    if (m_dialogs->ProgramInfo(this, ProgramDialogMode::Insert, *target, m_list->GroupLabels(),
-                               m_list->Filter()))
-        Apply(m_list->FinishInsertChannel(*target));
+    Apply(m_commands->InsertChannel(*target, [&] {
+        return m_dialogs->ProgramInfo(this, ProgramDialogMode::Insert, *target,
+                                      m_list->GroupLabels(), m_list->Filter());
+    }));
 }
 
+// With several rows selected Move Channel puts them, as a block, at the entered row.
 void CChanForgeView::MoveOrSwitchChannel(bool move) {
-    const int selected = GetSelectedRow();
-    if (selected < 0) return;
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty()) return;
     const std::optional<int64_t> entered = m_dialogs->AskIndex(this);
     if (!entered) return;
-    Apply(move ? m_list->MoveChannel(selected, *entered)
-               : m_list->SwitchChannel(selected, *entered));
+    Apply(move ? m_commands->MoveChannel(rows, *entered)
+               : m_commands->SwitchChannel(rows.front(), *entered));
 }
 
 void CChanForgeView::EditGroup() {
     cf::NavNode* group = m_list->SelectedGroupNode();
-    if (group && m_dialogs->EditGroup(this, *group)) Apply(m_list->FinishEditGroup(*group));
+    if (!group) return;
+    Apply(m_commands->EditGroup(*group, [&] { return m_dialogs->EditGroup(this, *group); }));
 }
 
 void CChanForgeView::RenameGroup() {
     const std::optional<std::string> name = m_list->GroupNameToRename();
     if (!name) return;
     const std::optional<std::string> entered = m_dialogs->RenameGroup(this, *name);
-    if (entered && !entered->empty()) Apply(m_list->RenameGroup(*entered));
+    if (entered && !entered->empty()) Apply(m_commands->RenameGroup(*entered));
+}
+
+void CChanForgeView::MoveSelectionToEnd(bool top) {
+    DropStaleNode();
+    const std::vector<int> rows = SelectedRows();
+    Apply(top ? m_commands->MoveToTop(rows) : m_commands->MoveToBottom(rows));
+}
+
+void CChanForgeView::Sort(const cf::SortOrder& order) {
+    DropStaleNode();
+    const std::vector<int> selected = SelectedRows();
+    const std::vector<int> rows = cf::RowsToSort(*m_list, selected);
+    if (rows.size() < 2) return;
+    // Sorting a whole node rewrites the stored order of all its programs:
+    // asked once, for a long list.
+    if (selected.size() < 2 && rows.size() > kSortQuestionRows) {
+        const std::string question = "Sort all " + std::to_string(rows.size()) +
+                                     " programs of this list (" + cf::SortName(order) +
+                                     ")? Their stored order changes.";
+        if (m_list->Database().prompter().ask(question, cf::Buttons::YesNo) != cf::Answer::Yes)
+            return;
+    }
+    Apply(m_commands->Sort(selected, order));
+}
+
+void CChanForgeView::AddRowsToGroup(const std::vector<int>& rows, cf::NavNode* groupNode) {
+    DropStaleNode();
+    if (groupNode && groupNode->kind == cf::kNavFavoriteGroup)
+        Apply(m_commands->AddToGroup(rows, *groupNode));
 }
 
 // ---- menus, keys, mouse ---------------------------------------------------------------
@@ -307,8 +374,27 @@ std::unique_ptr<QMenu> CChanForgeView::CreateContextMenu(bool onRow) {
         const cf::ListCommand command = entry.command;
         connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
         if (entry.separatorAfter) menu->addSeparator();
+        if (command == cf::ListCommand::MoveDown) AddBlockEntries(*menu, onRow);
+    }
+    if (state.menu == cf::ListMenuKind::Channel) {
+        menu->addSeparator();
+        SortMenu::Add(*menu, [this](const cf::SortOrder& order) { Sort(order); })
+            ->setEnabled(m_list->RowCount() > 1);
     }
     return menu;
+}
+
+// Move to Top and Move to Bottom, below Move Down; their keys work in the list.
+void CChanForgeView::AddBlockEntries(QMenu& menu, bool onRow) {
+    const bool enabled = onRow && GetSelectedRow() >= 0;
+    QAction* top = menu.addAction(QStringLiteral("Move to Top\tCtrl+Home"));
+    top->setData(kMoveToTopId);
+    top->setEnabled(enabled);
+    connect(top, &QAction::triggered, this, [this] { MoveSelectionToEnd(true); });
+    QAction* bottom = menu.addAction(QStringLiteral("Move to Bottom\tCtrl+End"));
+    bottom->setData(kMoveToBottomId);
+    bottom->setEnabled(enabled);
+    connect(bottom, &QAction::triggered, this, [this] { MoveSelectionToEnd(false); });
 }
 
 void CChanForgeView::contextMenuEvent(QContextMenuEvent* event) {
@@ -327,11 +413,26 @@ void CChanForgeView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    // Ctrl+Up and Ctrl+Down move the selection as "-" and "+" do.
-    if (mods == Qt::ControlModifier &&
-        (event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
-        RunCommand(event->key() == Qt::Key_Up ? cf::ListCommand::MoveUp
-                                              : cf::ListCommand::MoveDown);
+    // Ctrl+Up and Ctrl+Down move the selection as "-" and "+" do; Ctrl+Home
+    // and Ctrl+End move it to the top and the bottom.
+    if (mods == Qt::ControlModifier) {
+        switch (event->key()) {
+            case Qt::Key_Up:
+                RunCommand(cf::ListCommand::MoveUp);
+                break;
+            case Qt::Key_Down:
+                RunCommand(cf::ListCommand::MoveDown);
+                break;
+            case Qt::Key_Home:
+                MoveSelectionToEnd(true);
+                break;
+            case Qt::Key_End:
+                MoveSelectionToEnd(false);
+                break;
+            default:
+                QTableView::keyPressEvent(event);
+                return;
+        }
         event->accept();
         return;
     }
@@ -354,37 +455,46 @@ void CChanForgeView::mouseDoubleClickEvent(QMouseEvent* event) {
 
 // ---- drag and drop -----------------------------------------------------------------
 
+namespace {
+
+// What a drag of rows carries: the list it started in and the rows.
+struct DraggedBlock {
+    quintptr origin = 0;
+    QList<int> rows;
+};
+
+DraggedBlock ReadBlock(const QMimeData& data) {
+    DraggedBlock block;
+    QByteArray bytes = data.data(QString::fromLatin1(CChanForgeView::kRowsMimeType));
+    QDataStream in(&bytes, QIODevice::ReadOnly);
+    in >> block.origin >> block.rows;
+    if (in.status() != QDataStream::Ok) return {};
+    return block;
+}
+
+}  // namespace
+
 QMimeData* CChanForgeView::RowsMimeData(const std::vector<int>& rows) const {
-    QList<int> listRows;
-    QList<quint32> slots;
-    for (int row : rows) {
-        if (row < 0 || row >= m_list->RowCount()) continue;
-        listRows << row;
-        slots << m_list->RowSlot(row);
-    }
+    DraggedBlock block;
+    block.origin = reinterpret_cast<quintptr>(this);
+    for (int row : rows)
+        if (row >= 0 && row < m_list->RowCount()) block.rows << row;
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
-    out << listRows << slots;
+    out << block.origin << block.rows;
     auto* data = new QMimeData;
     data->setData(QString::fromLatin1(kRowsMimeType), bytes);
     return data;
 }
 
-std::vector<int> CChanForgeView::DraggedRows(const QMimeData& data) {
-    QByteArray bytes = data.data(QString::fromLatin1(kRowsMimeType));
-    QDataStream in(&bytes, QIODevice::ReadOnly);
-    QList<int> rows;
-    in >> rows;
-    return {rows.begin(), rows.end()};
+bool CChanForgeView::DraggedFrom(const QMimeData& data) const {
+    return data.hasFormat(QString::fromLatin1(kRowsMimeType)) &&
+           ReadBlock(data).origin == reinterpret_cast<quintptr>(this);
 }
 
-std::vector<uint32_t> CChanForgeView::DraggedSlots(const QMimeData& data) {
-    QByteArray bytes = data.data(QString::fromLatin1(kRowsMimeType));
-    QDataStream in(&bytes, QIODevice::ReadOnly);
-    QList<int> rows;
-    QList<quint32> slots;
-    in >> rows >> slots;
-    return {slots.begin(), slots.end()};
+std::vector<int> CChanForgeView::DraggedRows(const QMimeData& data) {
+    const DraggedBlock block = ReadBlock(data);
+    return {block.rows.begin(), block.rows.end()};
 }
 
 // The drag carries row numbers, not the cells' texts: a block of thousands of
@@ -399,8 +509,7 @@ void CChanForgeView::startDrag(Qt::DropActions) {
 
 // Rows come only from this list: other data (files) goes on to the window.
 bool CChanForgeView::AcceptsDrag(const QDropEvent& event) const {
-    return event.source() == this &&
-           event.mimeData()->hasFormat(QString::fromLatin1(kRowsMimeType));
+    return DraggedFrom(*event.mimeData());
 }
 
 int CChanForgeView::DropTargetAt(const QPoint& pos) const {
@@ -458,8 +567,8 @@ void CChanForgeView::dropEvent(QDropEvent* event) {
 }
 
 void CChanForgeView::DropRowsBefore(const std::vector<int>& rows, int beforeRow) {
-    (void)rows;
-    (void)beforeRow;
+    DropStaleNode();
+    Apply(m_commands->Drop(rows, beforeRow));
 }
 
 void CChanForgeView::paintEvent(QPaintEvent* event) {

@@ -15,8 +15,11 @@ class QMimeData;
 
 namespace cf {
 class ChannelDatabase;
+class EditStack;
 class NavigatorModel;
 class Profile;
+class ProgramListCommands;
+struct SortOrder;
 }  // namespace cf
 
 // The program list in the right pane: one row per program of the navigator's
@@ -41,8 +44,12 @@ public:
     // the editor's own dialogs.
     void SetDialogs(std::unique_ptr<ProgramListDialogs> dialogs);
     ProgramListDialogs& Dialogs() { return *m_dialogs; }
-    // Called whenever a command changed the database (sets the modified flag).
+    // Called whenever a command changed the database.
     void SetModifiedHandler(std::function<void()> handler) { m_onModified = std::move(handler); }
+    // The undo steps every command runs as; the main window's history. Null
+    // restores the list's own history (a list without a window).
+    void SetCommands(cf::ProgramListCommands* commands);
+    cf::ProgramListCommands& Commands() { return *m_commands; }
 
     // Rebuilds the columns from the program layout; the list becomes empty.
     void SetUpColumns(int kind = 2);
@@ -67,6 +74,10 @@ public:
     int GetSelectedRow() const;
     // Every selected row, ascending.
     std::vector<int> SelectedRows() const;
+    // The current row (the keyboard's), or -1.
+    int CurrentRow() const;
+    // Exactly rows become selected (those shown), current the current row.
+    void SelectRows(const std::vector<int>& rows, int current);
 
     // ---- find ----
     // Shows only the rows whose name contains text (empty: all rows).
@@ -79,12 +90,13 @@ public:
     bool JumpToMatch(const QString& text, bool forward);
 
     // ---- drag and drop ----
-    // The data a drag of rows carries: their list rows and program slots.
+    // The data a drag of rows carries: this list and the rows.
     static constexpr const char* kRowsMimeType = "application/x-chanforge-program-rows";
     QMimeData* RowsMimeData(const std::vector<int>& rows) const;
-    // The list rows and program slots a drag carries (empty for other data).
+    // The data is a drag of rows that started in this list.
+    bool DraggedFrom(const QMimeData& data) const;
+    // The list rows a drag carries (empty for other data).
     static std::vector<int> DraggedRows(const QMimeData& data);
-    static std::vector<uint32_t> DraggedSlots(const QMimeData& data);
     // The shown row a drop at pos (viewport coordinates) goes before; the
     // shown row count below the last row.
     int DropTargetAt(const QPoint& pos) const;
@@ -93,8 +105,18 @@ public:
     // The group labels the program dialog shows.
     const cf::GroupLabelTable& GroupLabels() const { return m_list->GroupLabels(); }
 
+    // Ids of the context menu's block entries.
+    static constexpr int kMoveToTopId = 33002;
+    static constexpr int kMoveToBottomId = 33003;
     // Runs one list command as its menu entry or key does.
     void RunCommand(cf::ListCommand command);
+    // Move to Top / Move to Bottom of the selected rows as one block.
+    void MoveSelectionToEnd(bool top);
+    // Sorts the selected rows among their places, or with fewer than two
+    // selected every row of the node (after asking when that is over 100 rows).
+    void Sort(const cf::SortOrder& order);
+    // The rows of a drag join the favourite group of groupNode (a drop on the tree).
+    void AddRowsToGroup(const std::vector<int>& rows, cf::NavNode* groupNode);
     // The context menu for a click on a row (onRow) or beside the rows, with
     // its enable rules applied; null when the selected tree node offers none.
     // Each action carries its command id in data() and runs the command.
@@ -120,6 +142,7 @@ private:
     bool AcceptsDrag(const QDropEvent& event) const;
     int ListRowBefore(int shownRow) const;
     void DropRowsBefore(const std::vector<int>& rows, int beforeRow);
+    void AddBlockEntries(QMenu& menu, bool onRow);
     void Apply(const cf::ListEdit& edit);
     void DropStaleNode();
     bool NodeInTree(const cf::NavNode* node) const;
@@ -136,4 +159,7 @@ private:
     int m_dropRow = -1;
     std::unique_ptr<ProgramListDialogs> m_dialogs;
     std::function<void()> m_onModified;
+    std::unique_ptr<cf::EditStack> m_ownStack;
+    std::unique_ptr<cf::ProgramListCommands> m_ownCommands;
+    cf::ProgramListCommands* m_commands = nullptr;
 };

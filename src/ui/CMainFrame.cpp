@@ -17,6 +17,7 @@
 #include "ChannelDatabase.h"
 #include "Document.h"
 #include "EditMenu.h"
+#include "EditSession.h"
 #include "FileDropOpener.h"
 #include "FileFilter.h"
 #include "FrameDialogs.h"
@@ -94,6 +95,7 @@ CMainFrame::CMainFrame(cf::Prompter& prompter, cf::Profile& profile, FrameDialog
     CreateStatusBar();
     SeedFavoriteGroupNames();
     CreatePanes();
+    ConnectEditSession();
     auto* fileDrop = new FileDropOpener(*this);
     connect(fileDrop, &FileDropOpener::fileDropped, this,
             [this](const QString& path) { OpenDroppedFile(path.toStdString()); });
@@ -103,6 +105,8 @@ CMainFrame::CMainFrame(cf::Prompter& prompter, cf::Profile& profile, FrameDialog
 }
 
 CMainFrame::~CMainFrame() {
+    // The history goes while the list it hands its commands to is still there.
+    delete findChild<EditSession*>(QString(), Qt::FindDirectChildrenOnly);
     // The tree widget goes before the model it observes.
     delete m_splitter;
     m_splitter = nullptr;
@@ -119,9 +123,22 @@ CChanForgeView* CMainFrame::GetProgramList() const { return ProgramListSeam::Fin
 
 bool CMainFrame::ModifiedFlag() const { return m_document->ModifiedFlag(); }
 
+// Edits reach the flag through the history (ConnectEditSession); one that
+// comes here did not go through it.
 void CMainFrame::SetModifiedFlag(bool modified) {
-    m_document->SetModifiedFlag(modified);
-    setWindowModified(modified);
+    EditSession& session = EditSession::Of(*this);
+    if (modified)
+        session.UnrecordedEdit();
+    else
+        session.Saved();
+}
+
+void CMainFrame::ConnectEditSession() {
+    EditSession& session = EditSession::Of(*this);
+    connect(&session, &EditSession::changed, this, [this, &session] {
+        m_document->SetModifiedFlag(session.Modified());
+        UpdateCommandStates();
+    });
 }
 
 const std::string& CMainFrame::CurrentPath() const { return m_document->CurrentPath(); }
@@ -283,6 +300,8 @@ void CMainFrame::CreateToolBar() {
     m_toolBar->addAction(m_actions[cmd::kFileOpen]);
     m_toolBar->addAction(m_actions[cmd::kFileSave]);
     m_toolBar->addAction(m_actions[cmd::kFileClose]);
+    m_toolBar->addSeparator();
+    EditMenu::Of(*this).AddToToolBar(*m_toolBar);
     addToolBar(Qt::TopToolBarArea, m_toolBar);
     // Hiding the bar by its own context menu keeps the View item in step.
     connect(m_toolBar, &QToolBar::visibilityChanged, m_actions[cmd::kViewToolBar],
@@ -308,6 +327,10 @@ void CMainFrame::CreatePanes() {
     setCentralWidget(m_splitter);
     connect(m_navigator, &CNavigator::nodeSelected, this,
             [this](cf::NavNode* node) { ProgramListSeam::Fill(GetProgramList(), node); });
+    connect(m_navigator, &CNavigator::rowsDroppedOnGroup, this,
+            [this](const std::vector<int>& rows, cf::NavNode* group) {
+                ProgramListSeam::AddRowsToGroup(GetProgramList(), rows, group);
+            });
 }
 
 void CMainFrame::SeedFavoriteGroupNames() {
@@ -335,6 +358,8 @@ void CMainFrame::UpdateCommandStates() {
     m_actions[cmd::kFileClose]->setEnabled(open);
     m_actions[cmd::kDownload]->setEnabled(m_document->CanDownload());
     m_actions[cmd::kViewToolBar]->setChecked(m_toolBar->isVisibleTo(this) || !isVisible());
+    // A save the window did not run itself (before a download) also saved the edits.
+    EditSession::Of(*this).FollowDocument();
     setWindowModified(m_document->ModifiedFlag());
     EditMenu::Of(*this).UpdateStates();
 }
@@ -385,6 +410,7 @@ void CMainFrame::OpenFile(const std::string& path) {
     }
     BeginBusy();
     const bool opened = m_document->OpenFile(path, choices);
+    EditSession::Of(*this).DocumentReplaced();
     if (opened) m_navigator->ExpandToSatellites();
     EndBusy();
     UpdateCommandStates();
@@ -394,6 +420,7 @@ void CMainFrame::OpenFile(const std::string& path) {
 bool CMainFrame::SaveFile(const std::string& path) {
     BeginBusy();
     const bool saved = m_document->SaveFile(path);
+    if (saved) EditSession::Of(*this).Saved();
     EndBusy();
     UpdateCommandStates();
     return saved;
@@ -424,6 +451,7 @@ bool CMainFrame::SaveIfModified() { return m_document->SaveIfModified(); }
 
 bool CMainFrame::CloseCurrentFile() {
     const bool closed = m_document->CloseCurrentFile();
+    if (closed) EditSession::Of(*this).DocumentReplaced();
     UpdateCommandStates();
     if (closed) Q_EMIT documentChanged();
     return closed;

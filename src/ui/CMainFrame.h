@@ -51,6 +51,10 @@ constexpr int kNextPane = 57680;
 constexpr int kFileRecentFiles = 32800;
 constexpr int kFileRecentFirst = 57616;
 constexpr int kPrevPane = 57681;
+constexpr int kEditUndo = 57643;
+constexpr int kEditRedo = 57644;
+constexpr int kMoveToTop = 33002;
+constexpr int kMoveToBottom = 33003;
 constexpr int kEditFind = 57636;
 constexpr int kEditFindNext = 57640;
 constexpr int kEditFindPrevious = 33001;
@@ -87,7 +91,9 @@ public:
     cf::Profile& GetProfile() { return m_profile; }
     FrameDialogs& Dialogs() { return *m_dialogs; }
 
-    // Unsaved edits exist. Editing commands set it; open and save clear it.
+    // Unsaved edits exist. The edit history sets it (and clears it when every
+    // step since the save is undone); open and save clear it. Setting it here
+    // is for an edit made outside the history: the history is forgotten.
     bool ModifiedFlag() const;
     void SetModifiedFlag(bool modified);
     // Full path of the open file (empty when none) and its last three characters.
@@ -152,6 +158,7 @@ private:
     void CreatePanes();
     void SeedFavoriteGroupNames();
     void ConnectTemplateLoader();
+    void ConnectEditSession();
     void FocusPane(int step);
     void OnFileNew();
     void PrintProgramList();

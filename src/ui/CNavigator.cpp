@@ -1,13 +1,18 @@
 #include "CNavigator.h"
 
 #include <QContextMenuEvent>
+#include <QDropEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
+#include <QPainter>
 
 #include "CChanForgeView.h"
 #include "CMainFrame.h"
+#include "EditSession.h"
 #include "FrameDialogs.h"
+#include "NavigatorCommands.h"
 
 namespace {
 
@@ -53,6 +58,9 @@ CNavigator::CNavigator(CMainFrame& frame, cf::NavigatorModel& model, QWidget* pa
     setRootIsDecorated(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragEnabled(false);
+    // Rows dragged from the program list may be dropped on a favourite group.
+    setAcceptDrops(true);
+    setDropIndicatorShown(false);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setUniformRowHeights(true);
     setContextMenuPolicy(Qt::DefaultContextMenu);
@@ -95,6 +103,13 @@ void CNavigator::ExpandToSatellites() {
     if (QTreeWidgetItem* sats = WidgetItem(m_model.SatelliteRootItem())) sats->setExpanded(true);
 }
 
+void CNavigator::ShowModelSelection() {
+    FollowGuard guard(m_following);
+    QTreeWidgetItem* item = WidgetItem(m_model.SelectedItem());
+    setCurrentItem(item);
+    if (item) scrollToItem(item);
+}
+
 void CNavigator::OnCurrentItemChanged(QTreeWidgetItem* current) {
     if (m_following || m_model.TreeBusy()) return;
     m_frame.BeginBusy();
@@ -126,6 +141,7 @@ void CNavigator::ItemRemoving(cf::NavItem& item) {
 }
 
 void CNavigator::Forget(QTreeWidgetItem* item) {
+    if (item == m_dropItem) m_dropItem = nullptr;
     for (int i = 0; i < item->childCount(); ++i) Forget(item->child(i));
     if (cf::NavItem* navItem = NavItemOf(item)) m_widgetItems.erase(navItem);
     m_navItems.erase(item);
@@ -149,6 +165,7 @@ void CNavigator::TreeCleared() {
     FollowGuard guard(m_following);
     m_widgetItems.clear();
     m_navItems.clear();
+    m_dropItem = nullptr;
     clear();
 }
 
@@ -198,7 +215,7 @@ void CNavigator::RunCommand(cf::NavCommand command) {
             AddInformation(*item);
             break;
         case cf::NavCommand::DeleteInformation: {
-            const cf::NavEditResult result = m_model.DeleteInformation(*item);
+            const cf::NavEditResult result = Commands().DeleteInformation(*item);
             ApplyEditResult(result);
             if (result.done && !result.select) {
                 // The deleted item may have been the one whose programs the list
@@ -208,10 +225,10 @@ void CNavigator::RunCommand(cf::NavCommand command) {
             break;
         }
         case cf::NavCommand::MoveUp:
-            ApplyEditResult(m_model.MoveUp(*item));
+            ApplyEditResult(Commands().MoveUp(*item));
             break;
         case cf::NavCommand::MoveDown:
-            ApplyEditResult(m_model.MoveDown(*item));
+            ApplyEditResult(Commands().MoveDown(*item));
             break;
         case cf::NavCommand::RenameGroup:
             RenameGroup();
@@ -221,10 +238,9 @@ void CNavigator::RunCommand(cf::NavCommand command) {
     }
 }
 
+// The history marks the document modified: deleting or reordering satellites
+// and TPs changes the database, so closing offers to save it.
 void CNavigator::ApplyEditResult(const cf::NavEditResult& result) {
-    // Deleting or reordering satellites and TPs changes the database: closing
-    // must offer to save it.
-    if (result.modified) m_frame.SetModifiedFlag(true);
     if (result.select) {
         if (currentItem() == WidgetItem(result.select))
             OnCurrentItemChanged(currentItem());
@@ -237,16 +253,23 @@ void CNavigator::Edit(cf::NavItem& item) {
     cf::NavNode* node = item.node();
     if (!node || (node->kind != cf::kNavSatellite && node->kind != cf::kNavTransponder)) return;
     const bool tp = node->kind == cf::kNavTransponder;
-    if (m_frame.Dialogs().NodeDialog(this, tp, false, *node, 0)) m_model.FinishEdit(item);
+    Commands().Edit(item, [&] { return m_frame.Dialogs().NodeDialog(this, tp, false, *node, 0); });
 }
 
 void CNavigator::AddInformation(cf::NavItem& item) {
     std::optional<cf::NavAddRequest> request = m_model.PrepareAddInformation(item);
     if (!request) return;
     const bool tp = request->node->kind == cf::kNavTransponder;
-    if (!m_frame.Dialogs().NodeDialog(this, tp, true, *request->node, request->ordinal))
-        return;  // the prepared node is released with the request
-    m_model.FinishAddInformation(std::move(*request));
+    cf::NavNode& node = *request->node;
+    const int ordinal = request->ordinal;
+    // On Cancel the prepared node is released with the request.
+    Commands().AddInformation(std::move(*request), [&] {
+        return m_frame.Dialogs().NodeDialog(this, tp, true, node, ordinal);
+    });
+}
+
+cf::NavigatorCommands& CNavigator::Commands() {
+    return EditSession::Of(m_frame).NavigatorCommands();
 }
 
 void CNavigator::RenameGroup() { m_frame.RenameGroup(); }
@@ -284,4 +307,68 @@ void CNavigator::contextMenuEvent(QContextMenuEvent* event) {
     cf::NavItem* item = NavItemOf(widgetItem);
     SelectNavItem(item);  // lists the item's programs first
     if (std::unique_ptr<QMenu> menu = CreateContextMenu(item)) menu->exec(at);
+}
+
+// ---- rows dropped from the program list ----
+
+cf::NavItem* CNavigator::GroupItemAt(const QPoint& pos) const {
+    cf::NavItem* item = NavItemOf(itemAt(pos));
+    return item && item->node() && item->node()->kind == cf::kNavFavoriteGroup ? item : nullptr;
+}
+
+void CNavigator::dragEnterEvent(QDragEnterEvent* event) {
+    CChanForgeView* list = m_frame.GetProgramList();
+    if (!list || !list->DraggedFrom(*event->mimeData())) {
+        event->ignore();  // files go on to the window
+        return;
+    }
+    event->acceptProposedAction();
+}
+
+// Over a TP or a satellite the drag shows that nothing would happen.
+void CNavigator::dragMoveEvent(QDragMoveEvent* event) {
+    CChanForgeView* list = m_frame.GetProgramList();
+    if (!list || !list->DraggedFrom(*event->mimeData())) {
+        event->ignore();
+        return;
+    }
+    QTreeWidget::dragMoveEvent(event);  // scrolls and opens items near the pointer
+    const QPoint at = event->position().toPoint();
+    cf::NavItem* group = GroupItemAt(at);
+    m_dropItem = WidgetItem(group);
+    if (group) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept(visualItemRect(m_dropItem));
+    } else {
+        event->ignore(visualItemRect(itemAt(at)));
+    }
+    viewport()->update();
+}
+
+void CNavigator::dragLeaveEvent(QDragLeaveEvent* event) {
+    QTreeWidget::dragLeaveEvent(event);
+    m_dropItem = nullptr;
+    viewport()->update();
+}
+
+void CNavigator::dropEvent(QDropEvent* event) {
+    m_dropItem = nullptr;
+    viewport()->update();
+    CChanForgeView* list = m_frame.GetProgramList();
+    cf::NavItem* group = GroupItemAt(event->position().toPoint());
+    if (!list || !list->DraggedFrom(*event->mimeData()) || !group) {
+        event->ignore();
+        return;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    Q_EMIT rowsDroppedOnGroup(CChanForgeView::DraggedRows(*event->mimeData()), group->node());
+}
+
+void CNavigator::paintEvent(QPaintEvent* event) {
+    QTreeWidget::paintEvent(event);
+    if (!m_dropItem) return;
+    QPainter painter(viewport());
+    painter.setPen(QPen(palette().color(QPalette::Active, QPalette::Highlight), 2));
+    painter.drawRect(visualItemRect(m_dropItem).adjusted(1, 1, -1, -1));
 }

@@ -9,6 +9,10 @@
 class CMainFrame;
 class QMenu;
 
+namespace cf {
+class NavigatorCommands;
+}
+
 // The tree in the left pane: a widget that mirrors the navigator model item by
 // item. Selecting an item lists its programs; the context menu and the keys
 // run the model's satellite and TP commands.
@@ -32,6 +36,12 @@ public:
     // Shows "All Services" and "Satellite Information" opened, so that the
     // satellites are in sight after a file was opened.
     void ExpandToSatellites();
+    // The widget's current item becomes the model's selected one, in sight,
+    // without listing its programs again (undo and redo did).
+    void ShowModelSelection();
+    // The favourite-group item rows dragged from the program list would join
+    // at pos (viewport coordinates); null where a drop does nothing.
+    cf::NavItem* GroupItemAt(const QPoint& pos) const;
 
     // Runs a tree command on the selected item, as its menu entry does.
     void RunCommand(cf::NavCommand command);
@@ -48,10 +58,17 @@ public:
 Q_SIGNALS:
     // A node was selected (null: none); the program list shows its programs.
     void nodeSelected(cf::NavNode* node);
+    // Rows of the program list were dropped on a favourite group's item.
+    void rowsDroppedOnGroup(const std::vector<int>& rows, cf::NavNode* group);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void OnCurrentItemChanged(QTreeWidgetItem* current);
@@ -62,6 +79,7 @@ private:
     void RenameGroup();
     void Forget(QTreeWidgetItem* item);
     void ForgetListedNodes(const cf::NavItem& item);
+    cf::NavigatorCommands& Commands();
 
     CMainFrame& m_frame;
     cf::NavigatorModel& m_model;
@@ -70,6 +88,8 @@ private:
     // Set while the widget follows the model, so that the selection changes
     // Qt reports meanwhile are not taken for the user's.
     bool m_following = false;
+    // The group item a drag of rows is over, outlined; null when none.
+    QTreeWidgetItem* m_dropItem = nullptr;
 };
 
 // The key a key event stands for in the tree and the program list: Enter,

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class CChanForgeView;
 class CMainFrame;
 class CRightPane;
 class QMenu;
@@ -30,7 +31,10 @@ public:
 private:
     explicit EditMenu(CMainFrame& frame);
     void CreateActions();
+    void MoveSelection(bool top);
     CRightPane* Pane() const;
+    CChanForgeView* List() const;
 
     CMainFrame& m_frame;
+    QMenu* m_sortMenu = nullptr;
 };

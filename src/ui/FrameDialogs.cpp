@@ -43,9 +43,8 @@ bool QtFrameDialogs::NodeDialog(QWidget* parent, bool tp, bool add, cf::NavNode&
         dialog = std::make_unique<TpInfoDialog>(frame->Database(), mode, node, ordinal, parent);
     else
         dialog = std::make_unique<SatelliteInfoDialog>(frame->Database(), mode, node, parent);
-    if (dialog->exec() != QDialog::Accepted) return false;
-    frame->SetModifiedFlag(true);
-    return true;
+    // The history that runs the dialog marks the document modified.
+    return dialog->exec() == QDialog::Accepted;
 }
 
 void QtFrameDialogs::ShowAbout(QWidget* parent) {

@@ -9,9 +9,9 @@
 namespace ProgramListSeam {
 
 QWidget* CreateRightPane(CMainFrame& frame, QWidget* parent) {
-    auto* pane = new CRightPane(frame.Database(), frame.Navigator(), frame.GetProfile(), parent);
-    pane->ProgramList()->SetModifiedHandler([&frame] { frame.SetModifiedFlag(true); });
-    return pane;
+    // The list's edits are steps of the window's history, which marks the
+    // document modified (see EditSession).
+    return new CRightPane(frame.Database(), frame.Navigator(), frame.GetProfile(), parent);
 }
 
 CChanForgeView* Find(QWidget* rightPane) {
@@ -27,6 +27,10 @@ void Fill(CChanForgeView* list, cf::NavNode* node) {
 
 void Clear(CChanForgeView* list) {
     if (list) list->ClearList();
+}
+
+void AddRowsToGroup(CChanForgeView* list, const std::vector<int>& rows, cf::NavNode* group) {
+    if (list) list->AddRowsToGroup(rows, group);
 }
 
 void RenameGroup(CChanForgeView* list) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <vector>
 
 class CChanForgeView;
 class CMainFrame;
@@ -24,6 +25,8 @@ QAbstractItemView* ItemView(CChanForgeView* list);
 void Fill(CChanForgeView* list, cf::NavNode* node);
 // Forgets all rows (a file was closed).
 void Clear(CChanForgeView* list);
+// Rows of the list dropped on a favourite group's tree item join the group.
+void AddRowsToGroup(CChanForgeView* list, const std::vector<int>& rows, cf::NavNode* group);
 // Rename Group on the navigator's selected favourite group.
 void RenameGroup(CChanForgeView* list);
 // The schema was reloaded: the columns are built anew.

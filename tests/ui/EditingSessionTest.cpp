@@ -3,12 +3,17 @@
 // against the list and the saved file.
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidgetItem>
 #include <QUrl>
 
 #include "CChanForgeView.h"
@@ -40,16 +45,37 @@ QStringList Strings(std::initializer_list<const char*> texts) {
     return list;
 }
 
-// A window with a list of the names above open, its "All Services" shown.
+// The names of a saved file's programs in their stored order.
+QStringList SavedNames(const std::string& path) {
+    cf::RecordingPrompter quiet;
+    cf::MemoryProfile profile;
+    cf::ChannelDatabase db(cf::test::BundledSchema(), quiet);
+    if (!cf::LoadUserFile(db, profile, path)) return {QStringLiteral("(not loaded)")};
+    const int nameField = db.FieldIndexByName(cf::kProgNode, "Service Name", true);
+    QStringList names;
+    for (int slot = 0; slot < db.View(cf::kProgNode).count(); ++slot) {
+        if (!db.View(cf::kProgNode).IsLive(slot)) continue;
+        std::string name;
+        db.GetNodeData(cf::kProgNode, slot, nameField, name, 0, true);
+        names << QString::fromStdString(name);
+    }
+    return names;
+}
+
+// A window with a list of the names above open (or of "P<n>" names for a
+// longer list), its "All Services" shown: one satellite of two TPs.
 struct Session : uitest::FrameFixture {
-    Session() {
+    explicit Session(int programs = kPrograms) {
         cf::RecordingPrompter quiet;
         cf::ChannelDatabase source(cf::test::BundledSchema(), quiet);
-        cf::test::FillDatabase(source, 1, 2, kPrograms / 2);
+        cf::test::FillDatabase(source, 1, 2, programs / 2);
         const int nameField = source.FieldIndexByName(cf::kProgNode, "Service Name", true);
         const int lenField = source.FieldIndexByName(cf::kProgNode, "name_len", true);
-        for (int slot = 0; slot < kPrograms; ++slot)
-            cf::WriteNodeName(source, cf::kProgNode, slot, nameField, lenField, kNames[slot]);
+        for (int slot = 0; slot < programs; ++slot) {
+            const std::string name = programs == kPrograms ? std::string(kNames[slot])
+                                                           : "P" + std::to_string(programs - slot);
+            cf::WriteNodeName(source, cf::kProgNode, slot, nameField, lenField, name);
+        }
         cf::SaveUserFile(source, Path("named.udf"));
         frame().show();
         if (!QTest::qWaitForWindowExposed(&frame())) qFatal("the window did not show");
@@ -61,6 +87,71 @@ struct Session : uitest::FrameFixture {
     }
 
     CChanForgeView* List() { return frame().GetProgramList(); }
+    CNavigator* Tree() { return frame().GetNavigator(); }
+    cf::NavItem* TpItem(int i) { return Tree()->Model().SatelliteRootItem()->child(0)->child(i); }
+    cf::NavItem* GroupItem(int g) { return Tree()->Model().FavoriteRootItem()->child(g - 1); }
+    void Select(std::initializer_list<int> rows) {
+        List()->SelectRows(std::vector<int>(rows), *rows.begin());
+    }
+    // Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y, typed in the list.
+    void Undo() { Key(List(), Qt::Key_Z, Qt::ControlModifier); }
+    void Redo() { Key(List(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }
+    QString UndoText() { return frame().CommandAction(cmd::kEditUndo)->text(); }
+    bool CanUndo() {
+        frame().UpdateCommandStates();
+        return frame().CommandAction(cmd::kEditUndo)->isEnabled();
+    }
+    bool CanRedo() {
+        frame().UpdateCommandStates();
+        return frame().CommandAction(cmd::kEditRedo)->isEnabled();
+    }
+    // Drags rows of the list and drops them at the middle of a target row of
+    // a widget's viewport, as the mouse does; true when the drop was taken.
+    bool DragRows(const std::vector<int>& rows, QWidget* viewport, const QPoint& at) {
+        std::unique_ptr<QMimeData> data(List()->RowsMimeData(rows));
+        QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QDragMoveEvent move(at, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton,
+                            Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        dropLine = List()->DropIndicatorRow();
+        QDropEvent drop(at, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton,
+                        Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        return move.isAccepted() && drop.isAccepted();
+    }
+    QPoint RowPoint(int shownRow) {
+        return List()->visualRect(List()->model()->index(shownRow, 1)).center();
+    }
+    QPoint TreePoint(cf::NavItem* item) {
+        return Tree()->visualItemRect(Tree()->WidgetItem(item)).center();
+    }
+    // The Edit menu's entry with this text (submenus included).
+    QAction* EditEntry(const QString& text) {
+        for (QAction* menu : frame().menuBar()->actions()) {
+            if (menu->text() != QStringLiteral("Edit(&E)")) continue;
+            for (QAction* a : menu->menu()->actions()) {
+                if (a->text() == text) return a;
+                if (a->menu())
+                    for (QAction* sub : a->menu()->actions())
+                        if (sub->text() == text) return sub;
+            }
+        }
+        return nullptr;
+    }
+    void RunEditEntry(const char* text) {
+        frame().UpdateCommandStates();
+        QAction* action = EditEntry(QString::fromLatin1(text));
+        if (!action) qFatal("no Edit entry %s", text);
+        action->trigger();
+    }
+    QStringList Original() {
+        QStringList names;
+        for (const char* n : kNames) names << QString::fromUtf8(n);
+        return names;
+    }
+    int dropLine = -1;
     CRightPane* Pane() { return frame().findChild<CRightPane*>(); }
     FindBar* Bar() { return Pane()->Find(); }
     void ShowAll() {
@@ -250,6 +341,250 @@ private Q_SLOTS:
         QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(&s.frame(), &enter);
         QVERIFY(!enter.isAccepted());
+    }
+
+    void editMenuSitsBetweenFileAndProcess() {
+        Session s;
+        QStringList titles;
+        for (QAction* menu : s.frame().menuBar()->actions()) titles << menu->text();
+        QCOMPARE(titles.indexOf(QStringLiteral("Edit(&E)")), 1);
+        QCOMPARE(titles.indexOf(QStringLiteral("&Process")), 2);
+        QAction* undo = s.frame().CommandAction(cmd::kEditUndo);
+        QAction* redo = s.frame().CommandAction(cmd::kEditRedo);
+        QCOMPARE(undo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
+        QCOMPARE(redo->shortcuts(), (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z),
+                                                         QKeySequence(Qt::CTRL | Qt::Key_Y)}));
+        QCOMPARE(undo->text(), QStringLiteral("&Undo\tCtrl+Z"));
+        QVERIFY(!s.CanUndo());
+        QVERIFY(!s.CanRedo());
+        for (const char* entry :
+             {"Move to &Top\tCtrl+Home", "Move to &Bottom\tCtrl+End", "Sort by Name",
+              "Sort by Name (Descending)", "Sort by Service ID", "Sort by TP Frequency (Descending)",
+              "&Find...\tCtrl+F", "Find &Next\tF3", "Find Pre&vious\tShift+F3"})
+            QVERIFY2(s.EditEntry(QString::fromLatin1(entry)), entry);
+    }
+
+    // Three rows deleted with Delete come back with Ctrl+Z and go again with
+    // Ctrl+Shift+Z (or Ctrl+Y); the title's mark goes when all is undone.
+    void deletedRowsComeBackWithUndo() {
+        Session s;
+        QVERIFY(!s.frame().isWindowModified());
+        QVERIFY(s.frame().windowTitle().endsWith(QStringLiteral("[*]")));
+        s.Select({0, 2, 3});
+        s.Key(s.List(), Qt::Key_Delete);
+        QCOMPARE(s.Names(), Strings({"RAI 2", "Brain TV", "T\xC3\xA9l\xC3\xA9 5", "TELE 9",
+                                     kNames[7], "Das Erste", "Rai News", "ZDF", "Canal+"}));
+        QVERIFY(s.frame().isWindowModified());
+        QCOMPARE(s.UndoText(), QStringLiteral("&Undo Delete 3 Channels\tCtrl+Z"));
+        QCOMPARE(s.frame().CommandAction(cmd::kEditUndo)->toolTip(),
+                 QStringLiteral("Undo Delete 3 Channels"));
+        s.Undo();
+        QCOMPARE(s.Names(), s.Original());
+        QCOMPARE(s.List()->SelectedRows(), (std::vector<int>{0, 2, 3}));
+        QVERIFY(!s.frame().isWindowModified());
+        QVERIFY(!s.frame().ModifiedFlag());
+        QVERIFY(!s.CanUndo());
+        QCOMPARE(s.frame().CommandAction(cmd::kEditRedo)->text(),
+                 QStringLiteral("&Redo Delete 3 Channels\tCtrl+Shift+Z"));
+        s.Redo();
+        QCOMPARE(s.Names().size(), kPrograms - 3);
+        QVERIFY(s.frame().isWindowModified());
+        s.Undo();
+        s.Key(s.List(), Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(s.Names().size(), kPrograms - 3);
+        QVERIFY(!s.CanRedo());
+        // Closing the file forgets the history.
+        s.prompter.queueAnswer(cf::Answer::No);
+        QVERIFY(s.frame().CloseCurrentFile());
+        QVERIFY(!s.CanUndo());
+        QVERIFY(!s.frame().isWindowModified());
+    }
+
+    // Deletes, undoes, redoes, drags a block, sorts a selection and filters,
+    // then checks what the saved file holds and that undo goes back past it.
+    void oneSessionOfEditsIsSavedInItsOrder() {
+        Session s;
+        s.Select({2});
+        s.Key(s.List(), Qt::Key_Delete);  // "Sky Sport"
+        s.Undo();
+        QCOMPARE(s.Names(), s.Original());
+        s.Redo();
+        const QStringList afterDelete = s.Names();
+        QCOMPARE(afterDelete.size(), kPrograms - 1);
+
+        // A block of two rows, not next to each other, dragged to the top: the
+        // line shows where it goes.
+        QVERIFY(s.DragRows({4, 6}, s.List()->viewport(), s.RowPoint(0)));
+        QCOMPARE(s.dropLine, 0);
+        QCOMPARE(s.List()->DropIndicatorRow(), -1);
+        QCOMPARE(s.Names(), Strings({"T\xC3\xA9l\xC3\xA9 5", kNames[7], "Rai 1", "RAI 2", "Arte",
+                                     "Brain TV", "TELE 9", "Das Erste", "Rai News", "ZDF",
+                                     "Canal+"}));
+        QCOMPARE(s.List()->SelectedRows(), (std::vector<int>{0, 1}));
+        QCOMPARE(s.UndoText(), QStringLiteral("&Undo Move 2 Channels\tCtrl+Z"));
+        // Dropped below the last row: to the end; onto itself: nothing.
+        QVERIFY(s.DragRows({0}, s.List()->viewport(), QPoint(5, s.List()->viewport()->height() - 2)));
+        QCOMPARE(s.Names().last(), QString::fromUtf8("T\xC3\xA9l\xC3\xA9 5"));
+        s.Undo();
+        s.DragRows({0, 1}, s.List()->viewport(), s.RowPoint(1));
+        QCOMPARE(s.Names().first(), QString::fromUtf8("T\xC3\xA9l\xC3\xA9 5"));
+        QCOMPARE(s.UndoText(), QStringLiteral("&Undo Move 2 Channels\tCtrl+Z"));
+
+        // A selection sorted among its own places.
+        s.Select({7, 8, 9, 10});
+        s.RunEditEntry("Sort by Name (Descending)");
+        const QStringList sorted = Strings({"T\xC3\xA9l\xC3\xA9 5", kNames[7], "Rai 1", "RAI 2",
+                                            "Arte", "Brain TV", "TELE 9", "ZDF", "Rai News",
+                                            "Das Erste", "Canal+"});
+        QCOMPARE(s.Names(), sorted);
+        QCOMPARE(s.List()->SelectedRows(), (std::vector<int>{7, 8, 9, 10}));
+
+        // Filtered: the rows keep their numbers.
+        s.Key(&s.frame(), Qt::Key_F, Qt::ControlModifier);
+        s.Type("rai");
+        QCOMPARE(s.Names(), Strings({"Rai 1", "RAI 2", "Brain TV", "Rai News"}));
+        QCOMPARE(s.Column(0), Strings({"3", "4", "6", "9"}));
+        s.Key(s.Bar()->Field(), Qt::Key_Escape);
+
+        s.Key(s.List(), Qt::Key_S, Qt::ControlModifier);
+        QVERIFY(!s.frame().isWindowModified());
+        QCOMPARE(SavedNames(s.Path("named.udf")), sorted);
+
+        // Undo past the save marks the document modified; redo back clears it.
+        for (int i = 0; i < 3; ++i) s.Undo();
+        QCOMPARE(s.Names(), s.Original());
+        QVERIFY(s.frame().isWindowModified());
+        QVERIFY(!s.CanUndo());
+        for (int i = 0; i < 3; ++i) s.Redo();
+        QCOMPARE(s.Names(), sorted);
+        QVERIFY(!s.frame().isWindowModified());
+        QVERIFY(s.prompter.messages().empty());
+    }
+
+    void rowsDroppedOnAFavouriteGroupJoinIt() {
+        Session s;
+        s.Tree()->SelectNavItem(s.GroupItem(3));
+        const QStringList members = s.Names();
+        s.ShowAll();
+        // Two rows whose programs are not in the group yet.
+        std::vector<int> rows;
+        for (int r = 0; r < kPrograms && rows.size() < 2; ++r)
+            if (!members.contains(s.Names()[r])) rows.push_back(r);
+        QCOMPARE(rows.size(), size_t(2));
+        s.Tree()->ExpandToSatellites();
+        s.Tree()->WidgetItem(s.Tree()->Model().FavoriteRootItem())->setExpanded(true);
+        s.Tree()->WidgetItem(s.Tree()->Model().SatelliteRootItem()->child(0))->setExpanded(true);
+        // On a TP or the satellite: nothing happens.
+        QVERIFY(!s.DragRows(rows, s.Tree()->viewport(), s.TreePoint(s.TpItem(1))));
+        QVERIFY(!s.DragRows(rows, s.Tree()->viewport(),
+                            s.TreePoint(s.Tree()->Model().SatelliteRootItem()->child(0))));
+        QVERIFY(!s.CanUndo());
+        QVERIFY(s.DragRows(rows, s.Tree()->viewport(), s.TreePoint(s.GroupItem(3))));
+        QVERIFY(s.CanUndo());
+        QVERIFY(s.UndoText().startsWith(QStringLiteral("&Undo Add to ")));
+        QCOMPARE(s.Names(), s.Original());  // the list still shows All Services
+        QStringList joined = members;
+        for (int r : rows) joined << s.Names()[r];
+        s.Tree()->SelectNavItem(s.GroupItem(3));
+        const QStringList shown = s.Names();
+        QCOMPARE(QSet<QString>(shown.begin(), shown.end()),
+                 QSet<QString>(joined.begin(), joined.end()));
+        // Undo shows the list as it was at the drop, and the group as before.
+        s.Undo();
+        QCOMPARE(s.Names(), s.Original());
+        s.Tree()->SelectNavItem(s.GroupItem(3));
+        QCOMPARE(s.Names(), members);
+        QVERIFY(!s.frame().isWindowModified());
+    }
+
+    void sortByNameOnATpSortsIt() {
+        const QLocale locale;
+        QLocale::setDefault(QLocale(QLocale::French, QLocale::France));
+        Session s;
+        s.Tree()->SelectNavItem(s.TpItem(0));
+        QCOMPARE(s.Names(), Strings({"Rai 1", "RAI 2", "Sky Sport", "Arte", "Brain TV",
+                                     "T\xC3\xA9l\xC3\xA9 5"}));
+        s.List()->clearSelection();
+        s.RunEditEntry("Sort by Name");
+        QCOMPARE(s.Names(), Strings({"Arte", "Brain TV", "Rai 1", "RAI 2", "Sky Sport",
+                                     "T\xC3\xA9l\xC3\xA9 5"}));
+        QVERIFY(s.prompter.questions().empty());  // six rows: no question
+        // The other TP: accents and case do not separate names.
+        s.Tree()->SelectNavItem(s.TpItem(1));
+        s.RunEditEntry("Sort by Name");
+        QCOMPARE(s.Names().mid(0, 5), Strings({"Canal+", "Das Erste", "Rai News", "TELE 9", "ZDF"}));
+        s.Undo();
+        s.Tree()->SelectNavItem(s.TpItem(0));
+        QLocale::setDefault(locale);
+        s.Key(s.List(), Qt::Key_S, Qt::ControlModifier);
+        const QStringList saved = SavedNames(s.Path("named.udf"));
+        QCOMPARE(saved.mid(0, 6), s.Names());
+        // A heading click leaves the sorted order as it is.
+        QTest::mouseClick(s.List()->horizontalHeader()->viewport(), Qt::LeftButton, {},
+                          QPoint(s.List()->horizontalHeader()->sectionViewportPosition(1) + 5, 5));
+        QCOMPARE(saved.mid(0, 6), s.Names());
+    }
+
+    void sortingAWholeLongListAsksFirst() {
+        const QLocale locale;
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        Session s(120);
+        QCOMPARE(s.Names().first(), QStringLiteral("P120"));
+        s.List()->clearSelection();
+        s.prompter.queueAnswer(cf::Answer::No);
+        s.RunEditEntry("Sort by Name");
+        QCOMPARE(s.prompter.questions().size(), size_t(1));
+        QVERIFY(QString::fromStdString(s.prompter.questions()[0]).contains(QStringLiteral("120")));
+        QCOMPARE(s.Names().first(), QStringLiteral("P120"));
+        QVERIFY(!s.CanUndo());
+        s.prompter.queueAnswer(cf::Answer::Yes);
+        s.RunEditEntry("Sort by Name");
+        // The collator reads the numbers as numbers.
+        QCOMPARE(s.Names().mid(0, 3), Strings({"P1", "P2", "P3"}));
+        QCOMPARE(s.Names().last(), QStringLiteral("P120"));
+        // Two rows or more selected: only they are sorted, without a question.
+        s.Select({0, 1, 2});
+        s.RunEditEntry("Sort by Name (Descending)");
+        QCOMPARE(s.Names().mid(0, 4), Strings({"P3", "P2", "P1", "P4"}));
+        QCOMPARE(s.prompter.questions().size(), size_t(2));
+        QLocale::setDefault(locale);
+    }
+
+    void blockMovesByKeys() {
+        Session s;
+        s.Select({1, 3});
+        s.List()->setFocus();
+        s.Key(s.List(), Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(s.Names().mid(0, 3), Strings({"RAI 2", "Arte", "Rai 1"}));
+        QCOMPARE(s.List()->SelectedRows(), (std::vector<int>{0, 1}));
+        s.Key(s.List(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(s.Names().mid(kPrograms - 2), Strings({"RAI 2", "Arte"}));
+        s.Select({0, 2});
+        s.Key(s.List(), Qt::Key_Down, Qt::ControlModifier);
+        QCOMPARE(s.Names().mid(0, 4), Strings({"Sky Sport", "Rai 1", "T\xC3\xA9l\xC3\xA9 5", "Brain TV"}));
+        s.Key(s.List(), Qt::Key_Minus);
+        QCOMPARE(s.Names().mid(0, 4), Strings({"Rai 1", "Sky Sport", "Brain TV", "T\xC3\xA9l\xC3\xA9 5"}));
+        QCOMPARE(s.UndoText(), QStringLiteral("&Undo Move Up\tCtrl+Z"));
+        for (int i = 0; i < 4; ++i) s.Undo();
+        QCOMPARE(s.Names(), s.Original());
+        QVERIFY(!s.frame().isWindowModified());
+    }
+
+    void deletingASatelliteInTheTreeIsUndone() {
+        Session s;
+        cf::NavItem* sat = s.Tree()->Model().SatelliteRootItem()->child(0);
+        s.Tree()->SelectNavItem(sat);
+        s.prompter.queueAnswer(cf::Answer::Yes);
+        s.Tree()->RunCommand(cf::NavCommand::DeleteInformation);
+        QCOMPARE(s.Tree()->Model().SatelliteRootItem()->childCount(), 0);
+        QVERIFY(s.frame().isWindowModified());
+        QCOMPARE(s.UndoText(), QStringLiteral("&Undo Delete Satellite\tCtrl+Z"));
+        s.Undo();
+        QCOMPARE(s.Tree()->Model().SatelliteRootItem()->childCount(), 1);
+        QCOMPARE(s.Tree()->SelectedNavItem(), s.Tree()->Model().SatelliteRootItem()->child(0));
+        QCOMPARE(s.Tree()->currentItem(), s.Tree()->WidgetItem(s.Tree()->SelectedNavItem()));
+        QCOMPARE(s.Names(), s.Original());
+        QVERIFY(!s.frame().isWindowModified());
     }
 };
 

@@ -144,9 +144,10 @@ void MainFrameTest::acceleratorsToolbarAndPrompts() {
     auto* toolBar = f.frame().findChild<QToolBar*>(QStringLiteral("toolBar"));
     QList<int> ids;
     for (QAction* action : toolBar->actions()) ids << action->data().toInt();
-    QCOMPARE(ids, (QList<int>{57601, 32791, 32771}));
+    QCOMPARE(ids, (QList<int>{57601, 32791, 32771, 0, 57643, 57644}));
     QCOMPARE(f.frame().toolBarArea(toolBar), Qt::TopToolBarArea);
-    for (QAction* action : toolBar->actions()) QVERIFY(!action->icon().isNull());
+    for (QAction* action : toolBar->actions())
+        QVERIFY(action->isSeparator() || !action->icon().isNull());
 
     QCOMPARE(f.frame().CommandAction(cmd::kFileClose)->statusTip(),
              QString::fromUtf8("关闭当前文档"));

@@ -446,8 +446,10 @@ typedef struct /*#prog_node@*/ {
         for (QAction* a : menu->actions())
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(texts, Strings({"Edit Channel          Enter", "-", "Move Up                 -",
-                                 "Move Down            +", "Move Channel", "Switch Channel",
-                                 "Insert Channel       Insert", "Delete Channel      Delete"}));
+                                 "Move Down            +", "Move to Top\tCtrl+Home",
+                                 "Move to Bottom\tCtrl+End", "Move Channel", "Switch Channel",
+                                 "Insert Channel       Insert", "Delete Channel      Delete", "-",
+                                 "S&ort"}));
         rig.Show(rig.nav.FavoriteRootItem());
         QVERIFY(!rig.view->CreateContextMenu(true));
         rig.Show(rig.nav.SatelliteRootItem());
@@ -474,8 +476,9 @@ typedef struct /*#prog_node@*/ {
         QApplication::sendEvent(rig.view->viewport(), &event);
         QCOMPARE(rig.view->GetSelectedRow(), 2);
         QCOMPARE(seen, Strings({"Edit Channel          Enter", "Move Up                 -",
+                                "Move to Top\tCtrl+Home", "Move to Bottom\tCtrl+End",
                                 "Move Channel", "Switch Channel", "Insert Channel       Insert",
-                                "Delete Channel      Delete"}));
+                                "Delete Channel      Delete", "S&ort"}));
     }
 
     void groupMenuRemovesRenamesAndEdits() {
