@@ -11,6 +11,8 @@
 #include "CsvExchange.h"
 #include "DatabaseFiles.h"
 #include "Document.h"
+#include "EditSession.h"
+#include "EditStack.h"
 #include "DuplicateFinder.h"
 #include "FileFilter.h"
 #include "FileUtil.h"
@@ -118,17 +120,21 @@ bool ToolsMenu::ReadOtherList(const std::string& path, cf::ChannelDatabase& db) 
     return cf::OpenDatabaseFile(db, navigator, m_frame.GetProfile(), path, choices);
 }
 
-// The seam of the edit history: once the window keeps one, edit runs inside
-// one named step of it here, so that Undo takes the whole command back.
+// Runs edit as one named step of the window's history, so that Undo takes the
+// whole command back.
 bool ToolsMenu::RunEdit(const std::string& name, const std::function<bool()>& edit) {
-    (void)name;
-    if (!edit()) return false;
-    // Program slots and the TPs of the tree may all have changed: the list
-    // forgets its rows and the tree is built anew.
-    ProgramListSeam::Clear(m_frame.GetProgramList());
-    m_frame.Navigator().BuildNavigatorTree();
+    bool edited = false;
+    EditSession::Of(m_frame).Stack().Execute(name, [&] {
+        edited = edit();
+        if (!edited) return false;
+        // Program slots and the TPs of the tree may all have changed: the list
+        // forgets its rows and the tree is built anew.
+        ProgramListSeam::Clear(m_frame.GetProgramList());
+        m_frame.Navigator().BuildNavigatorTree();
+        return true;
+    });
+    if (!edited) return false;
     if (CNavigator* navigator = m_frame.GetNavigator()) navigator->ExpandToSatellites();
-    m_frame.SetModifiedFlag(true);
     m_frame.UpdateCommandStates();
     return true;
 }
