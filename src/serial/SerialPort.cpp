@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -91,10 +92,23 @@ SerialPort::~SerialPort() { Close(); }
 bool SerialPort::Open(const std::string& device, uint32_t baud, uint32_t parity, uint32_t stopBits)
 {
     if (IsOpen()) Close();
+    m_openError = 0;
     m_fd = ::open(device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (m_fd < 0) return false;
-    // Exclusive use: a second opener of the same device is refused.
+    if (m_fd < 0) {
+        m_openError = errno;
+        return false;
+    }
+    // Exclusive use: the terminal refuses later openers (other than root), and
+    // the lock tells apart programs that take one as well, root's included, so
+    // that a held port fails here as busy rather than later with mixed bytes.
+    if (::flock(m_fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+        m_openError = EBUSY;
+        Close();
+        return false;
+    }
+    errno = 0;
     if (::ioctl(m_fd, TIOCEXCL) != 0 || !Configure(baud, parity, stopBits)) {
+        m_openError = errno != 0 ? errno : EIO;
         Close();
         return false;
     }

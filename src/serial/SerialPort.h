@@ -42,7 +42,9 @@ public:
 
     // Opens `device` (closing first if open) with `baud` bits per second, 8 data
     // bits, `parity` code 0-4 (checking on when non-zero), one stop bit when
-    // `stopBits` is 1 and two otherwise. Returns false and stays closed on failure.
+    // `stopBits` is 1 and two otherwise, for this port's use alone: no other
+    // program can open it meanwhile. Returns false and stays closed on failure;
+    // OpenError() then tells why (EBUSY when another program holds the device).
     bool Open(const std::string& device, uint32_t baud, uint32_t parity, uint32_t stopBits);
     // Status form of Open: kLinkOk or kLinkCannotConnect (2).
     LinkError OpenStatus(const std::string& device, uint32_t baud, uint32_t parity,
@@ -52,6 +54,8 @@ public:
     // Status form of Close: always kLinkOk.
     LinkError CloseStatus();
     bool IsOpen() const { return m_fd >= 0; }
+    // The errno value of the last failed Open; 0 after a successful one.
+    int OpenError() const { return m_openError; }
 
     // Number of received bytes waiting to be read; 0 when closed.
     size_t BytesWaiting();
@@ -100,6 +104,7 @@ private:
     void NoteArrival(size_t count);
 
     int m_fd = -1;
+    int m_openError = 0;
     std::vector<uint8_t> m_input;  // bytes taken from the driver, not yet read
     size_t m_inputPos = 0;
     Clock::duration m_byteTime{};  // time one byte takes on the line

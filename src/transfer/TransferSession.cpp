@@ -1,5 +1,7 @@
 #include "TransferSession.h"
 
+#include "PortOpenError.h"
+
 #include <cstdio>
 
 namespace cf {
@@ -32,7 +34,9 @@ TransferSession::~TransferSession() { ClosePort(); }
 bool TransferSession::OpenPort() {
     if (m_port.Open(m_settings.port, m_settings.baud, m_settings.parity, m_settings.stopBits))
         return true;
-    m_ui.message(kMsgCannotOpenPort);
+    const std::string advice = PortOpenAdvice(m_settings.port, m_port.OpenError());
+    m_ui.message(advice.empty() ? std::string(kMsgCannotOpenPort)
+                                : std::string(kMsgCannotOpenPort) + "\n" + advice);
     return false;
 }
 

@@ -44,7 +44,8 @@ public:
     TransferSession& operator=(const TransferSession&) = delete;
 
     // Opens the settings' device with their baud, parity and stop bits.
-    // Shows "can not open port" on failure.
+    // Shows "can not open port" on failure, followed by what to do about a
+    // device the user may not use or another program holds (PortOpenAdvice).
     bool OpenPort();
     void ClosePort();
 

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QDir>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,7 +20,7 @@ QStringList Texts(std::initializer_list<const char*> texts) {
 }  // namespace
 
 SerialPortDialog::SerialPortDialog(const cf::LinkSettings& settings, QWidget* parent,
-                                   const QStringList* devices)
+                                   const std::vector<cf::SerialDevice>* devices)
     : QDialog(parent) {
     setWindowTitle(QStringLiteral("Dialog"));
     setObjectName(QStringLiteral("serialPortDialog"));
@@ -35,7 +34,7 @@ SerialPortDialog::SerialPortDialog(const cf::LinkSettings& settings, QWidget* pa
     // Wide enough for a device path such as "/dev/ttyUSB0", not only "COM30".
     m_port->setMinimumContentsLength(16);
     m_port->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    FillPorts(settings.port, devices ? *devices : PresentSerialDevices());
+    FillPorts(settings.port, devices ? *devices : cf::ListSerialDevices());
     m_baud = AddList(1053, QStringLiteral("Bits Rate"),
                      Texts({"110", "300", "600", "1200", "2400", "4800", "9600", "14400", "19200",
                             "38400", "56000", "57600", "115200"}),
@@ -67,12 +66,15 @@ QComboBox* SerialPortDialog::AddList(int id, const QString& label, const QString
     return list;
 }
 
-void SerialPortDialog::FillPorts(const std::string& current, const QStringList& devices) {
+void SerialPortDialog::FillPorts(const std::string& current,
+                                 const std::vector<cf::SerialDevice>& devices) {
     for (uint32_t n = cf::kFirstPortNumber; n <= cf::kLastPortNumber; ++n)
         m_port->addItem(QStringLiteral("COM%1").arg(n),
                         QString::fromStdString(cf::PortPathForNumber(n)));
-    for (const QString& device : devices)
-        if (m_port->findData(device) < 0) m_port->addItem(device, device);
+    for (const cf::SerialDevice& device : devices) {
+        const QString path = QString::fromStdString(device.path);
+        if (m_port->findData(path) < 0) m_port->addItem(QString::fromStdString(device.label), path);
+    }
     const QString path = QString::fromStdString(current);
     int index = m_port->findData(path);
     // A device path outside the list (a typed one, remembered from last time)
@@ -103,18 +105,4 @@ cf::SerialPortChoice SerialPortDialog::Choice() const {
     choice.dataBits = 0;
     choice.transFormat = static_cast<uint32_t>(m_format->currentIndex() + 1);
     return choice;
-}
-
-QStringList SerialPortDialog::PresentSerialDevices() {
-    QStringList out;
-    const QDir dev(QStringLiteral("/dev"));
-    for (const char* pattern : {"ttyUSB*", "ttyACM*", "ttyS*"}) {
-        QStringList names = dev.entryList({QString::fromLatin1(pattern)}, QDir::System);
-        // ttyS10 after ttyS9.
-        std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-            return a.size() != b.size() ? a.size() < b.size() : a < b;
-        });
-        for (const QString& name : names) out << dev.filePath(name);
-    }
-    return out;
 }

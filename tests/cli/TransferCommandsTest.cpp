@@ -20,6 +20,7 @@
 #include "NavigatorModel.h"
 #include "Profile.h"
 #include "Prompter.h"
+#include "SerialPort.h"
 #include "StbSimulator.h"
 #include "TestSchemas.h"
 #include "TextFileImport.h"
@@ -240,6 +241,19 @@ TEST_F(TransferCliTest, FactoryImageTakesAFirstEditRoundTrip) {
     const std::vector<uint8_t> saved = ReadBytes(box);
     const size_t chunk = AreaOf(factory, "udf").offset - kUserArea;
     EXPECT_EQ(Slice(sim->Flash(), {chunk + 128, saved.size()}), saved);
+}
+
+// A port another program holds is named busy after "can not open port".
+TEST_F(TransferCliTest, ABusyPortIsReportedAsSuch) {
+    StartReceiver();
+    SerialPort holder;
+    ASSERT_TRUE(holder.Open(Port(), 115200, kParityEven, 1));
+    ASSERT_TRUE(WriteBytes(dir.Path("a.ddf"), std::vector<uint8_t>(0x100, 3)));
+    EXPECT_EQ(Run({"download", "--port", Port(), dir.Path("a.ddf")}), kExitFailure);
+    EXPECT_EQ(err.str(), "can not open port\n" + Port() +
+                             " is in use by another program. Close that program and try again.\n"
+                             "chanforge-cli download: download failed\n");
+    EXPECT_EQ(sim->Stats().handshakes, 0);
 }
 
 TEST_F(TransferCliTest, FailuresExitWithStatus1) {

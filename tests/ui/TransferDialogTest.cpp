@@ -532,12 +532,16 @@ private Q_SLOTS:
         cf::LinkSettings settings;
         settings.port = cf::PortPathForNumber(31);  // beyond COM30
         settings.transFormat = 2;
-        const QStringList devices{QStringLiteral("/dev/ttyUSB0"), QStringLiteral("/dev/ttyS3")};
+        const std::vector<cf::SerialDevice> devices{
+            {"/dev/ttyUSB0", "FTDI FT232R USB UART (ttyUSB0)"}, {"/dev/ttyS3", "/dev/ttyS3"}};
         SerialPortDialog dialog(settings, nullptr, &devices);
         QComboBox* port = dialog.List(1052);
         QCOMPARE(port->currentText(), QStringLiteral("COM1"));
         QCOMPARE(port->count(), 31);  // COM1-COM30, then the USB adapter once
-        QCOMPARE(port->itemText(30), QStringLiteral("/dev/ttyUSB0"));
+        // The adapter by its description; choosing it stores its device path.
+        QCOMPARE(port->itemText(30), QStringLiteral("FTDI FT232R USB UART (ttyUSB0)"));
+        port->setCurrentIndex(30);
+        QCOMPARE(dialog.Choice().port, std::string("/dev/ttyUSB0"));
         const struct {
             int id;
             const char* shown;
@@ -561,6 +565,10 @@ private Q_SLOTS:
         SerialPortDialog again(settings, nullptr, &devices);
         QCOMPARE(again.List(1052)->currentText(), QStringLiteral("/dev/pts/7"));
         QCOMPARE(again.Choice().port, std::string("/dev/pts/7"));
+        settings.port = "/dev/ttyUSB0";
+        SerialPortDialog adapter(settings, nullptr, &devices);
+        QCOMPARE(adapter.List(1052)->currentText(), QStringLiteral("FTDI FT232R USB UART (ttyUSB0)"));
+        QCOMPARE(adapter.Choice().port, std::string("/dev/ttyUSB0"));
     }
 
     void serialPortCommandStoresTheChoice() {
