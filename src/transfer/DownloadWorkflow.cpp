@@ -73,8 +73,7 @@ bool DownloadWorkflow::CollectInfo(TransferSession& session, DownloadPlan& plan)
 // costs no backup; before the first command that changes the receiver's memory.
 bool DownloadWorkflow::BackUp(TransferSession& session, const std::string& path) {
     if (!m_backup.enabled) return true;
-    const AbsChoice choice{m_settings.downloadDefault, m_settings.downloadUser};
-    const std::vector<DatabaseArea> areas = AreasOverwrittenBy(path, choice);
+    const std::vector<DatabaseArea> areas = AreasOverwrittenBy(path, Choice());
     if (areas.empty()) return true;
     ReceiverBackup backup(m_backup, session);
     const bool ok = backup.Run(areas);
