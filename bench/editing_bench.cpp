@@ -137,7 +137,7 @@ int main() {
         return e.commands.Delete(e.Rows(0, e.list.RowCount())).modified;
     });
     ok &= UndoRedo("sort all by name", [](Editor& e) {
-        return e.commands.Sort({}, {cf::SortKey::Name, false, {}}).modified;
+        return e.commands.Sort({}, {cf::SortField::Name, false, {}}).modified;
     });
     ok &= UndoRedo("move 1,000 rows to the top", [](Editor& e) {
         return e.commands.MoveToTop(e.Rows(15000, 1000)).modified;

@@ -56,7 +56,7 @@ struct SortEntry {
 };
 
 std::vector<SortEntry> ReadKeys(const ProgramListModel& list, const std::vector<int>& rows,
-                                SortKey key) {
+                                SortField key) {
     const ChannelDatabase& db = list.Database();
     std::vector<SortEntry> entries;
     entries.reserve(rows.size());
@@ -65,7 +65,7 @@ std::vector<SortEntry> ReadKeys(const ProgramListModel& list, const std::vector<
     const int satField = db.SatIdFieldIndex(kProgNode);
     const int tpField = db.TpIdFieldIndex(kProgNode);
     std::map<std::pair<uint32_t, uint32_t>, uint32_t> frequencies;
-    if (key == SortKey::TpFrequency) {
+    if (key == SortField::TpFrequency) {
         const int tpSat = db.SatIdFieldIndex(kTpNode);
         const int tpId = db.TpIdFieldIndex(kTpNode);
         const int frq = db.FieldIndexByName(kTpNode, "frq", false);
@@ -83,13 +83,13 @@ std::vector<SortEntry> ReadKeys(const ProgramListModel& list, const std::vector<
         entry.row = row;
         const int slot = static_cast<int>(ProgramSlotOfRow(list, row));
         switch (key) {
-            case SortKey::Name:
+            case SortField::Name:
                 db.GetNodeData(kProgNode, slot, nameField, entry.name, 0, true);
                 break;
-            case SortKey::ServiceId:
+            case SortField::ServiceId:
                 entry.number = ReadNodeNumber(db, kProgNode, slot, idField, true);
                 break;
-            case SortKey::TpFrequency: {
+            case SortField::TpFrequency: {
                 auto sat = ReadNodeNumber(db, kProgNode, slot, satField);
                 auto tp = ReadNodeNumber(db, kProgNode, slot, tpField);
                 if (sat && tp) {
@@ -132,7 +132,7 @@ ListEdit SortRows(ProgramListModel& list, const std::vector<int>& rows, const So
     const NameCompare& compare = order.compare ? order.compare : NameCompare(DefaultNameCompare);
     // Entries without a key go last either way; equal keys keep their order.
     auto less = [&](const SortEntry& a, const SortEntry& b) {
-        if (order.key == SortKey::Name) {
+        if (order.key == SortField::Name) {
             const int c = compare(a.name, b.name);
             return order.descending ? c > 0 : c < 0;
         }
@@ -152,13 +152,13 @@ ListEdit SortRows(ProgramListModel& list, const std::vector<int>& rows, const So
 std::string SortName(const SortOrder& order) {
     std::string name = "Sort by ";
     switch (order.key) {
-        case SortKey::Name:
+        case SortField::Name:
             name += "Name";
             break;
-        case SortKey::ServiceId:
+        case SortField::ServiceId:
             name += "Service ID";
             break;
-        case SortKey::TpFrequency:
+        case SortField::TpFrequency:
             name += "TP Frequency";
             break;
     }

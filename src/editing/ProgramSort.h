@@ -9,7 +9,7 @@
 
 namespace cf {
 
-enum class SortKey { Name, ServiceId, TpFrequency };
+enum class SortField { Name, ServiceId, TpFrequency };
 
 // Three-way comparison of two service names (negative, 0, positive). The
 // editor passes a locale-aware, case-insensitive collator; without one,
@@ -22,9 +22,9 @@ using NameCompare = std::function<int(std::string_view, std::string_view)>;
 int DefaultNameCompare(std::string_view a, std::string_view b);
 
 struct SortOrder {
-    SortKey key = SortKey::Name;
+    SortField key = SortField::Name;
     bool descending = false;
-    NameCompare compare;  // for SortKey::Name; empty: DefaultNameCompare
+    NameCompare compare;  // for SortField::Name; empty: DefaultNameCompare
 };
 
 // The rows SortRows would sort: rows itself when it names two or more rows

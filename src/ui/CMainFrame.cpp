@@ -486,6 +486,8 @@ void CMainFrame::ConnectTemplateLoader() {
     m_templateLoader->SetSchemaReadyHandler([this] {
         // Field positions cached by the database belong to the old layout.
         m_database->Reset();
+        // No step may write into the emptied database.
+        EditSession::Of(*this).DocumentReplaced();
         ProgramListSeam::RebuildColumns(GetProgramList());
         Q_EMIT schemaChanged();
     });

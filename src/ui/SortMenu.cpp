@@ -20,14 +20,15 @@ cf::NameCompare LocaleNameCompare() {
 QMenu* Add(QMenu& menu, const std::function<void(const cf::SortOrder&)>& run) {
     QMenu* sort = menu.addMenu(QStringLiteral("S&ort"));
     sort->setObjectName(QStringLiteral("sortMenu"));
-    for (cf::SortKey key : {cf::SortKey::Name, cf::SortKey::ServiceId, cf::SortKey::TpFrequency}) {
+    for (cf::SortField key :
+         {cf::SortField::Name, cf::SortField::ServiceId, cf::SortField::TpFrequency}) {
         for (bool descending : {false, true}) {
             const cf::SortOrder order{key, descending, nullptr};
             QAction* action = sort->addAction(QString::fromStdString(cf::SortName(order)));
             // The collator of the locale in force when the user sorts.
             QObject::connect(action, &QAction::triggered, sort, [run, order] {
                 cf::SortOrder chosen = order;
-                if (chosen.key == cf::SortKey::Name) chosen.compare = LocaleNameCompare();
+                if (chosen.key == cf::SortField::Name) chosen.compare = LocaleNameCompare();
                 run(chosen);
             });
         }

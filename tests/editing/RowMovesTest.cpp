@@ -73,15 +73,15 @@ TEST_F(RowMovesTest, SortOrdersASelectionAmongItsOwnPlaces) {
     for (auto [slot, name] : {std::pair{1, "zulu"}, {3, "Alpha"}, {5, "beta"}, {7, "Ärger"}})
         e.Set(kProgNode, slot, "Service Name", name);
     e.Show({0});
-    SortRows(e.list, {1, 3, 5, 7}, {SortKey::Name, false, {}});
+    SortRows(e.list, {1, 3, 5, 7}, {SortField::Name, false, {}});
     EXPECT_EQ(e.Rows(), (Names{"A", "Alpha", "C", "beta", "E", "zulu", "G", "Ärger"}));
     // An injected collator decides.
-    SortRows(e.list, {1, 3, 5, 7}, {SortKey::Name, false, [](std::string_view a, std::string_view b) {
+    SortRows(e.list, {1, 3, 5, 7}, {SortField::Name, false, [](std::string_view a, std::string_view b) {
                                         return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
                                     }});
     EXPECT_EQ(e.Rows(), (Names{"A", "beta", "C", "zulu", "E", "Alpha", "G", "Ärger"}));
     // One row selected: the whole list.
-    SortRows(e.list, {3}, {SortKey::Name, true, {}});
+    SortRows(e.list, {3}, {SortField::Name, true, {}});
     EXPECT_EQ(e.Rows().front(), "Ärger");  // Latin-1 letters after z without a collator
 }
 
@@ -89,9 +89,9 @@ TEST_F(RowMovesTest, SortByServiceIdKeepsEqualKeysInOrder) {
     for (int slot = 0; slot < 8; ++slot)
         e.Set(kProgNode, slot, "Service ID", std::to_string(slot % 3));
     e.Show({0});
-    SortRows(e.list, {}, {SortKey::ServiceId, false, {}});
+    SortRows(e.list, {}, {SortField::ServiceId, false, {}});
     EXPECT_EQ(e.Rows(), (Names{"A", "D", "G", "B", "E", "H", "C", "F"}));
-    EXPECT_FALSE(SortRows(e.list, {}, {SortKey::ServiceId, false, {}}).modified);
+    EXPECT_FALSE(SortRows(e.list, {}, {SortField::ServiceId, false, {}}).modified);
 }
 
 TEST(DefaultNameCompare, FoldsCaseOfLatinGreekAndCyrillic) {
