@@ -57,7 +57,8 @@ struct Lists {
         CsvError error;
         ParseCsv(csv, rows, error);
         const auto& header = rows[0].cells;
-        const size_t name = size_t(std::find(header.begin(), header.end(), "Service Name") - header.begin());
+        const size_t name =
+            size_t(std::find(header.begin(), header.end(), "Service Name") - header.begin());
         std::reverse(rows.begin() + 1, rows.end());
         for (size_t r = 1; r < rows.size(); r += 100) rows[r].cells[name] += " new";
         for (const CsvRow& row : rows) AppendCsvRow(editedCsv, row.cells);
@@ -157,14 +158,16 @@ void RunCli(benchmark::State& state, std::vector<std::string> args) {
     for (auto _ : state) {
         std::ostringstream out, err;
         StreamPrompter prompter(err, Answer::No);
-        CommandContext ctx{out, err, prompter, ScriptLocation{TheFiles().Path("bin"), TheFiles().Path("cfg")}};
+        CommandContext ctx{out, err, prompter,
+                           ScriptLocation{TheFiles().Path("bin"), TheFiles().Path("cfg")}};
         if (registry.Run(args, ctx) != kExitOk) state.SkipWithError(err.str().c_str());
     }
 }
 
 void BM_CliReorder(benchmark::State& state) {
     const Files& f = TheFiles();
-    RunCli(state, {"reorder", f.Path("in.ddd"), f.Path("out.ddd"), "--reference", f.Path("ref.ddd")});
+    RunCli(state,
+           {"reorder", f.Path("in.ddd"), f.Path("out.ddd"), "--reference", f.Path("ref.ddd")});
 }
 void BM_CliMerge(benchmark::State& state) {
     const Files& f = TheFiles();

@@ -7,7 +7,9 @@
 
 namespace cf {
 
-std::string ApplyCsvCommand::Summary() const { return "apply an edited CSV program list to a database"; }
+std::string ApplyCsvCommand::Summary() const {
+    return "apply an edited CSV program list to a database";
+}
 
 std::string ApplyCsvCommand::Help() const {
     return "Usage: chanforge-cli apply-csv FILE IN.csv OUT [--delete-missing]\n"
@@ -38,7 +40,8 @@ int ApplyCsvCommand::Run(const std::vector<std::string>& args, CommandContext& c
     CsvApplyOptions options;
     options.deleteMissing = session.parsed.Flag("--delete-missing");
     const CsvApplyResult result = ApplyCsv(
-        list->db, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), options);
+        list->db, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+        options);
     if (!result.ok) return Fail(ctx, files[1] + ": " + CsvErrorText(result.error));
     if (!Save(ctx, session, list->db, files[0], files[2])) return kExitFailure;
     ctx.out << CsvApplySummaryText(result) << "\n";

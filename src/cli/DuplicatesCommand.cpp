@@ -14,9 +14,9 @@ void WriteText(const std::vector<std::vector<DuplicateEntry>>& groups, std::ostr
         out << "group " << g + 1 << ":\n";
         for (size_t k = 0; k < groups[g].size(); ++k) {
             const DuplicateEntry& p = groups[g][k];
-            out << (k ? "  duplicate " : "  first     ") << "#" << p.number << "  " << p.satId << "/"
-                << p.tpId << "/" << p.progId << "  service " << p.serviceId << "  "
-                << p.name << "\n";
+            out << (k ? "  duplicate " : "  first     ") << "#" << p.number << "  " << p.satId
+                << "/" << p.tpId << "/" << p.progId << "  service " << p.serviceId << "  " << p.name
+                << "\n";
         }
     }
 }
@@ -73,15 +73,18 @@ int DuplicatesCommand::Run(const std::vector<std::string>& args, CommandContext&
     size_t extra = 0;
     for (const std::vector<int>& group : groups) extra += group.size() - 1;
     const auto shown = DescribeDuplicates(list->db, groups);
-    if (session.parsed.Flag("--json")) WriteJson(shown, ctx.out);
-    else WriteText(shown, ctx.out);
+    if (session.parsed.Flag("--json"))
+        WriteJson(shown, ctx.out);
+    else
+        WriteText(shown, ctx.out);
     const std::optional<std::string> out = session.parsed.Value("--remove");
     if (out) {
         RemoveDuplicates(list->db, groups);
         if (!Save(ctx, session, list->db, in, *out)) return kExitFailure;
     }
     if (!session.parsed.Flag("--json"))
-        ctx.out << groups.size() << " groups, " << extra << " duplicates" << (out ? " removed" : "") << "\n";
+        ctx.out << groups.size() << " groups, " << extra << " duplicates" << (out ? " removed" : "")
+                << "\n";
     return kExitOk;
 }
 

@@ -7,7 +7,9 @@
 
 namespace cf {
 
-std::string ExportCsvCommand::Summary() const { return "write the program list as CSV for a spreadsheet"; }
+std::string ExportCsvCommand::Summary() const {
+    return "write the program list as CSV for a spreadsheet";
+}
 
 std::string ExportCsvCommand::Help() const {
     return "Usage: chanforge-cli export-csv FILE OUT.csv\n"

@@ -32,7 +32,8 @@ bool ListFileCommand::Prepare(const std::vector<std::string>& args, ArgSpec spec
 std::unique_ptr<OpenedList> ListFileCommand::Open(CommandContext& ctx, const Session& session,
                                                   const std::string& path) const {
     auto list = std::make_unique<OpenedList>(session.schema, ctx.prompter);
-    if (OpenDatabaseFile(list->db, list->navigator, session.profile, path, session.choices)) return list;
+    if (OpenDatabaseFile(list->db, list->navigator, session.profile, path, session.choices))
+        return list;
     Fail(ctx, "cannot load " + path);
     return nullptr;
 }

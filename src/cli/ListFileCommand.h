@@ -15,7 +15,8 @@ namespace cf {
 
 // A database a list command has read, with the navigator the reader fills.
 struct OpenedList {
-    OpenedList(const NodeSchema& schema, Prompter& prompter) : db(schema, prompter), navigator(db) {}
+    OpenedList(const NodeSchema& schema, Prompter& prompter)
+        : db(schema, prompter), navigator(db) {}
     ChannelDatabase db;
     NavigatorModel navigator;
 };

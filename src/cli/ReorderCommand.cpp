@@ -9,10 +9,14 @@ namespace cf {
 namespace {
 
 bool ParseSortKey(const std::string& word, SortKey& key) {
-    if (word == "name") key = SortKey::Name;
-    else if (word == "service-id") key = SortKey::ServiceId;
-    else if (word == "frequency") key = SortKey::Frequency;
-    else return false;
+    if (word == "name")
+        key = SortKey::Name;
+    else if (word == "service-id")
+        key = SortKey::ServiceId;
+    else if (word == "frequency")
+        key = SortKey::Frequency;
+    else
+        return false;
     return true;
 }
 
@@ -23,7 +27,8 @@ std::string ReorderCommand::Summary() const {
 }
 
 std::string ReorderCommand::Help() const {
-    return "Usage: chanforge-cli reorder IN OUT --reference REF [--unmatched end|delete] [--favorites]\n"
+    return "Usage: chanforge-cli reorder IN OUT --reference REF [--unmatched end|delete] "
+           "[--favorites]\n"
            "       chanforge-cli reorder IN OUT --by name|service-id|frequency [--descending]\n"
            "\n"
            "With --reference, the programs of IN that match a program of REF (any file the\n"

@@ -65,7 +65,8 @@ bool CsvReader::ReadQuoted(std::string& cell) {
 
 bool CsvReader::ReadPlain(std::string& cell) {
     while (!AtEnd() && Peek() != ',' && !AtLineEnd()) {
-        if (Peek() == '"') return Fail(m_line, "a quote inside a field that does not start with one");
+        if (Peek() == '"')
+            return Fail(m_line, "a quote inside a field that does not start with one");
         cell.push_back(Peek());
         ++m_pos;
     }

@@ -82,7 +82,8 @@ uint32_t ReadElement(const uint8_t* p, size_t bytes) {
     return v;
 }
 
-std::vector<uint32_t> ReadElements(const ChannelDatabase& db, int kind, int slot, const NodeField& f) {
+std::vector<uint32_t> ReadElements(const ChannelDatabase& db, int kind, int slot,
+                                   const NodeField& f) {
     ArrayLayout layout;
     const uint8_t* node = db.NodeAddress(kind, slot);
     std::vector<uint32_t> values;
@@ -99,7 +100,8 @@ std::string CellText(const ChannelDatabase& db, const Column& c, int slot) {
             const std::optional<uint32_t> v = ReadNumber(db, c.kind, slot, c.field);
             return v ? std::to_string(*v) : std::string();
         }
-        case FieldKind::String: return ReadName(db, c.kind, slot, c.field);
+        case FieldKind::String:
+            return ReadName(db, c.kind, slot, c.field);
         case FieldKind::Array: {
             std::string text;
             for (uint32_t v : ReadElements(db, c.kind, slot, *c.field.field)) {
@@ -132,8 +134,8 @@ struct PlannedWrite {
     int kind = kProgNode;
     int slot = -1;
     size_t column = 0;
-    std::string text;                 // Numbers canonical, names as given
-    std::vector<uint32_t> elements;   // arrays
+    std::string text;                // Numbers canonical, names as given
+    std::vector<uint32_t> elements;  // arrays
 };
 
 struct ProgramKey {
@@ -142,7 +144,8 @@ struct ProgramKey {
 };
 struct ProgramKeyHash {
     size_t operator()(const ProgramKey& k) const {
-        return std::hash<uint64_t>()((uint64_t(k.sat) << 32 | k.tp) * 0x9E3779B97F4A7C15ull ^ k.prog);
+        return std::hash<uint64_t>()((uint64_t(k.sat) << 32 | k.tp) * 0x9E3779B97F4A7C15ull ^
+                                     k.prog);
     }
 };
 
@@ -168,7 +171,8 @@ private:
                    bool& differs);
     bool CheckArray(const CsvRow& row, size_t cell, const Column& c, int slot, PlannedWrite& w,
                     bool& differs);
-    bool NameCellDiffers(const CsvRow& row, const Column& lengthColumn, const ProgramEntry& p) const;
+    bool NameCellDiffers(const CsvRow& row, const Column& lengthColumn,
+                         const ProgramEntry& p) const;
     bool Plan(const CsvRow& row, size_t cell, PlannedWrite write);
     void Write(const PlannedWrite& w);
     void Reorder();
@@ -207,7 +211,8 @@ bool CsvApplier::ReadHeader(const CsvRow& header) {
     for (size_t k = 0; k < 3; ++k) {
         auto it = byName.find(keys[k]);
         if (it == byName.end() || m_cellOfColumn[it->second] < 0)
-            return Fail(header.line, 0, std::string("the key column \"") + keys[k] + "\" is missing");
+            return Fail(header.line, 0,
+                        std::string("the key column \"") + keys[k] + "\" is missing");
         m_keyCells[k] = size_t(m_cellOfColumn[it->second]);
     }
     return true;
@@ -218,8 +223,7 @@ bool CsvApplier::FindProgram(const CsvRow& row, size_t& program) {
     for (size_t k = 0; k < 3; ++k) {
         const size_t cell = m_keyCells[k];
         const std::optional<uint32_t> id = ParseDecimal(row.cells[cell], 0xFFFFFFFFull);
-        if (!id)
-            return Fail(row.line, cell + 1, "\"" + row.cells[cell] + "\" is not a number");
+        if (!id) return Fail(row.line, cell + 1, "\"" + row.cells[cell] + "\" is not a number");
         ids[k] = *id;
     }
     auto it = m_programByKey.find({ids[0], ids[1], ids[2]});
@@ -243,8 +247,9 @@ bool CsvApplier::CheckNumber(const CsvRow& row, size_t cell, const Column& c, in
     const std::optional<uint32_t> value = ParseDecimal(text, MaxOfWidth(c.field->width));
     if (!value)
         return Fail(row.line, cell + 1,
-                    "\"" + text + "\" is not a number of " + std::to_string(std::min(c.field->width, 32u)) +
-                        " bits for \"" + c.name + "\"");
+                    "\"" + text + "\" is not a number of " +
+                        std::to_string(std::min(c.field->width, 32u)) + " bits for \"" + c.name +
+                        "\"");
     differs = ReadNumber(m_db, c.kind, slot, c.field) != value;
     w.text = std::to_string(*value);
     return true;
@@ -280,9 +285,9 @@ bool CsvApplier::CheckArray(const CsvRow& row, size_t cell, const Column& c, int
         const std::optional<uint32_t> v = ParseDecimal(item, MaxOfWidth(c.field->width));
         if (!v || w.elements.size() == current.size())
             return Fail(row.line, cell + 1,
-                        "\"" + text + "\" is not a list of at most " + std::to_string(current.size()) +
-                            " numbers of " + std::to_string(c.field->width) + " bits for \"" +
-                            c.name + "\"");
+                        "\"" + text + "\" is not a list of at most " +
+                            std::to_string(current.size()) + " numbers of " +
+                            std::to_string(c.field->width) + " bits for \"" + c.name + "\"");
         w.elements.push_back(*v);
         pos = end;
     }
@@ -296,7 +301,8 @@ bool CsvApplier::NameCellDiffers(const CsvRow& row, const Column& lengthColumn,
     const int nameCell = m_cellOfColumn[size_t(lengthColumn.countedName)];
     if (nameCell < 0) return false;
     const Column& name = m_columns[size_t(lengthColumn.countedName)];
-    return ReadName(m_db, name.kind, NodeSlotOf(name, p), name.field) != row.cells[size_t(nameCell)];
+    return ReadName(m_db, name.kind, NodeSlotOf(name, p), name.field) !=
+           row.cells[size_t(nameCell)];
 }
 
 bool CsvApplier::Plan(const CsvRow& row, size_t cell, PlannedWrite write) {
@@ -328,22 +334,30 @@ bool CsvApplier::CheckCell(const CsvRow& row, size_t cell, const ProgramEntry& p
         return Fail(row.line, cell + 1,
                     !c.field ? "the template has no field \"" + c.name + "\""
                              : std::string("the program has no ") +
-                                   (c.kind == kSatNode ? "satellite" : "TP") + " to take \"" + c.name + "\"");
+                                   (c.kind == kSatNode ? "satellite" : "TP") + " to take \"" +
+                                   c.name + "\"");
     }
     PlannedWrite w{c.kind, slot, columnIndex, {}, {}};
     bool differs = false;
     bool ok = false;
     switch (c.field->kind) {
-        case FieldKind::Number: ok = CheckNumber(row, cell, c, slot, w, differs); break;
-        case FieldKind::String: ok = CheckName(row, cell, c, slot, w, differs); break;
-        case FieldKind::Array: ok = CheckArray(row, cell, c, slot, w, differs); break;
+        case FieldKind::Number:
+            ok = CheckNumber(row, cell, c, slot, w, differs);
+            break;
+        case FieldKind::String:
+            ok = CheckName(row, cell, c, slot, w, differs);
+            break;
+        case FieldKind::Array:
+            ok = CheckArray(row, cell, c, slot, w, differs);
+            break;
     }
     if (!ok || !differs) return ok;
     if (c.countedName >= 0) {
         // The name's own write sets its length.
         if (NameCellDiffers(row, c, p)) return true;
         return Fail(row.line, cell + 1,
-                    "\"" + c.name + "\" is the length of \"" + m_columns[size_t(c.countedName)].name +
+                    "\"" + c.name + "\" is the length of \"" +
+                        m_columns[size_t(c.countedName)].name +
                         "\" and follows it; it cannot be set on its own");
     }
     return Plan(row, cell, std::move(w));
@@ -438,16 +452,17 @@ std::string ExportCsv(const ChannelDatabase& db) {
     for (const Column& c : columns) cells.push_back(c.name);
     AppendCsvRow(out, cells);
     for (const ProgramEntry& p : catalog.Programs()) {
-        for (size_t i = 0; i < columns.size(); ++i) cells[i] = CellText(db, columns[i], NodeSlotOf(columns[i], p));
+        for (size_t i = 0; i < columns.size(); ++i)
+            cells[i] = CellText(db, columns[i], NodeSlotOf(columns[i], p));
         AppendCsvRow(out, cells);
     }
     return out;
 }
 
 std::string CsvApplySummaryText(const CsvApplyResult& r) {
-    return std::to_string(r.rows) + " rows, " + std::to_string(r.valuesChanged) + " values changed, " +
-           std::to_string(r.programsMoved) + " programs moved, " + std::to_string(r.programsDeleted) +
-           " deleted";
+    return std::to_string(r.rows) + " rows, " + std::to_string(r.valuesChanged) +
+           " values changed, " + std::to_string(r.programsMoved) + " programs moved, " +
+           std::to_string(r.programsDeleted) + " deleted";
 }
 
 CsvApplyResult ApplyCsv(ChannelDatabase& db, std::string_view csv, const CsvApplyOptions& options) {

@@ -28,8 +28,8 @@ struct CsvApplyResult {
     bool ok = false;
     CsvError error;  // when !ok
     size_t rows = 0;
-    size_t valuesChanged = 0;   // cells written (a name with its length counts once)
-    size_t programsMoved = 0;   // programs whose place in the order changed
+    size_t valuesChanged = 0;  // cells written (a name with its length counts once)
+    size_t programsMoved = 0;  // programs whose place in the order changed
     size_t programsDeleted = 0;
 };
 

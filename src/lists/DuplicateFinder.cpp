@@ -20,7 +20,9 @@ namespace {
 
 class UnionFind {
 public:
-    explicit UnionFind(size_t n) : m_parent(n) { std::iota(m_parent.begin(), m_parent.end(), size_t(0)); }
+    explicit UnionFind(size_t n) : m_parent(n) {
+        std::iota(m_parent.begin(), m_parent.end(), size_t(0));
+    }
     size_t Find(size_t x) {
         while (m_parent[x] != x) x = m_parent[x] = m_parent[m_parent[x]];
         return x;
@@ -60,8 +62,10 @@ void JoinByKey(const std::vector<ProgramEntry>& programs, UnionFind& groups, Key
             return keyOf(programs[size_t(other)], otherKey) && otherKey == key;
         };
         const int first = index.First(key.Hash(), same, [](int) { return false; });
-        if (first >= 0) groups.Join(size_t(first), i);
-        else index.Add(key.Hash(), int(i), same);
+        if (first >= 0)
+            groups.Join(size_t(first), i);
+        else
+            index.Add(key.Hash(), int(i), same);
     }
 }
 
@@ -83,7 +87,8 @@ void JoinByFrequency(const std::vector<ProgramEntry>& programs, const CatalogFie
         const ProgramEntry& p = programs[i];
         DupKey key;
         if (!keyAt(p, p.frq, key)) continue;
-        for (int64_t f = int64_t(p.frq) - kFrequencyTolerance; f <= int64_t(p.frq) + kFrequencyTolerance; ++f) {
+        for (int64_t f = int64_t(p.frq) - kFrequencyTolerance;
+             f <= int64_t(p.frq) + kFrequencyTolerance; ++f) {
             if (f < 0 || f > int64_t(UINT32_MAX)) continue;
             DupKey near;
             keyAt(p, uint32_t(f), near);
@@ -91,7 +96,8 @@ void JoinByFrequency(const std::vector<ProgramEntry>& programs, const CatalogFie
                 near.Hash(),
                 [&](int other) {
                     DupKey k;
-                    return keyAt(programs[size_t(other)], programs[size_t(other)].frq, k) && k == near;
+                    return keyAt(programs[size_t(other)], programs[size_t(other)].frq, k) &&
+                           k == near;
                 },
                 [](int) { return false; });
             if (first >= 0) groups.Join(size_t(first), i);
@@ -113,7 +119,8 @@ std::vector<std::vector<int>> FindDuplicates(const ChannelDatabase& db) {
     if (fields.serviceId && (fields.networkId || fields.tsId))
         JoinByKey(programs, groups, [&](const ProgramEntry& p, DupKey& key) {
             if (p.serviceId == 0 || p.tpSlot < 0) return false;
-            if ((fields.networkId && p.networkId == 0) || (fields.tsId && p.tsId == 0)) return false;
+            if ((fields.networkId && p.networkId == 0) || (fields.tsId && p.tsId == 0))
+                return false;
             key = {Pair(p.satId, p.networkId), Pair(p.tsId, p.serviceId)};
             return true;
         });
@@ -137,8 +144,8 @@ std::vector<std::vector<int>> FindDuplicates(const ChannelDatabase& db) {
     return result;
 }
 
-std::vector<std::vector<DuplicateEntry>> DescribeDuplicates(const ChannelDatabase& db,
-                                                            const std::vector<std::vector<int>>& groups) {
+std::vector<std::vector<DuplicateEntry>> DescribeDuplicates(
+    const ChannelDatabase& db, const std::vector<std::vector<int>>& groups) {
     const ProgramCatalog catalog(db);
     const std::vector<ProgramEntry>& programs = catalog.Programs();
     std::unordered_map<int, size_t> indexOfSlot;
@@ -151,8 +158,9 @@ std::vector<std::vector<DuplicateEntry>> DescribeDuplicates(const ChannelDatabas
             auto it = indexOfSlot.find(slot);
             if (it == indexOfSlot.end()) continue;
             const ProgramEntry& p = programs[it->second];
-            described.back().push_back({slot, it->second + 1, p.satId, p.tpId, p.progId, p.serviceId,
-                                        p.frq, p.pol, ReadName(db, kProgNode, slot, name)});
+            described.back().push_back({slot, it->second + 1, p.satId, p.tpId, p.progId,
+                                        p.serviceId, p.frq, p.pol,
+                                        ReadName(db, kProgNode, slot, name)});
         }
     }
     return described;

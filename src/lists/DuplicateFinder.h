@@ -25,8 +25,8 @@ struct DuplicateEntry {
     uint32_t satId = 0, tpId = 0, progId = 0, serviceId = 0, frq = 0, pol = 0;
     std::string name;
 };
-std::vector<std::vector<DuplicateEntry>> DescribeDuplicates(const ChannelDatabase& db,
-                                                            const std::vector<std::vector<int>>& groups);
+std::vector<std::vector<DuplicateEntry>> DescribeDuplicates(
+    const ChannelDatabase& db, const std::vector<std::vector<int>>& groups);
 
 // Deletes every program of the groups but the first; returns how many.
 size_t RemoveDuplicates(ChannelDatabase& db, const std::vector<std::vector<int>>& groups);

@@ -51,8 +51,13 @@ struct PlannedNode {
 class Merger {
 public:
     Merger(ChannelDatabase& db, const ChannelDatabase& other)
-        : m_db(db), m_other(other), m_here(db), m_there(other), m_satIds(kMaxSatId),
-          m_tpIds(kMaxChildId), m_progIds(kMaxChildId) {}
+        : m_db(db),
+          m_other(other),
+          m_here(db),
+          m_there(other),
+          m_satIds(kMaxSatId),
+          m_tpIds(kMaxChildId),
+          m_progIds(kMaxChildId) {}
 
     MergeResult Run();
 
@@ -93,14 +98,16 @@ void Merger::ReserveUsedIds() {
     for (int slot : m_here.TpSlots())
         m_tpIds.MarkUsed(ReadNumber(m_db, kTpNode, slot, tpSat).value_or(0),
                          ReadNumber(m_db, kTpNode, slot, tpId).value_or(0));
-    for (const ProgramEntry& p : m_here.Programs()) m_progIds.MarkUsed(TpKey(p.satId, p.tpId), p.progId);
+    for (const ProgramEntry& p : m_here.Programs())
+        m_progIds.MarkUsed(TpKey(p.satId, p.tpId), p.progId);
 }
 
 bool Merger::PlanSatellites() {
     std::unordered_map<std::string, uint32_t> ours;
     const FieldRef ourId = FindDeclaredField(m_db, kSatNode, "sat_id");
     for (int slot : m_here.SatelliteSlots())
-        ours.try_emplace(SatelliteKey(m_db, slot), ReadNumber(m_db, kSatNode, slot, ourId).value_or(0));
+        ours.try_emplace(SatelliteKey(m_db, slot),
+                         ReadNumber(m_db, kSatNode, slot, ourId).value_or(0));
     for (int slot : m_there.SatelliteSlots()) {
         auto it = ours.find(SatelliteKey(m_other, slot));
         if (it != ours.end()) {
@@ -259,8 +266,7 @@ void Merger::PlaceNewPrograms() {
 MergeResult Merger::Run() {
     ProgramMatcher matcher(m_here, m_there.Fields());
     const std::vector<int> match = matcher.MatchAll(m_there);
-    m_result.programs.onlyThere =
-        size_t(std::count(match.begin(), match.end(), -1));
+    m_result.programs.onlyThere = size_t(std::count(match.begin(), match.end(), -1));
     m_result.programs.matched = match.size() - m_result.programs.onlyThere;
     m_result.programs.onlyHere = m_here.Programs().size() - m_result.programs.matched;
     ReserveUsedIds();
@@ -283,13 +289,12 @@ std::string Plural(size_t n, const char* one, const char* many) {
 }  // namespace
 
 std::string MergeSummaryText(const MergeResult& r) {
-    std::string text = std::to_string(r.programs.matched) + " matched, " +
-                       std::to_string(r.programs.onlyHere) + " not in the other list, " +
-                       std::to_string(r.programs.onlyThere) +
-                       " in the other list but missing here; added " +
-                       Plural(r.satellitesAdded, "satellite", "satellites") + ", " +
-                       Plural(r.tpsAdded, "TP", "TPs") + ", " +
-                       Plural(r.programsAdded, "program", "programs");
+    std::string text =
+        std::to_string(r.programs.matched) + " matched, " + std::to_string(r.programs.onlyHere) +
+        " not in the other list, " + std::to_string(r.programs.onlyThere) +
+        " in the other list but missing here; added " +
+        Plural(r.satellitesAdded, "satellite", "satellites") + ", " +
+        Plural(r.tpsAdded, "TP", "TPs") + ", " + Plural(r.programsAdded, "program", "programs");
     if (r.orphansSkipped)
         text += " (" + Plural(r.orphansSkipped, "program", "programs") +
                 " without a TP in the other list left out)";

@@ -10,7 +10,9 @@ namespace cf {
 
 namespace {
 
-bool IsBlank(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0xA0; }
+bool IsBlank(char16_t c) {
+    return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0xA0;
+}
 
 // Simple one-to-one lower-case mapping of the scripts receivers' lists use.
 char16_t FoldUnit(char16_t c) {
@@ -40,7 +42,8 @@ FieldRef FindDeclaredField(const ChannelDatabase& db, int kind, std::string_view
     return ref;
 }
 
-std::optional<uint32_t> ReadNumber(const ChannelDatabase& db, int kind, int slot, const FieldRef& f) {
+std::optional<uint32_t> ReadNumber(const ChannelDatabase& db, int kind, int slot,
+                                   const FieldRef& f) {
     if (!f) return std::nullopt;
     return db.GetNodeNumber(kind, slot, f.index, true);
 }
@@ -52,7 +55,8 @@ std::string ReadName(const ChannelDatabase& db, int kind, int slot, const FieldR
 }
 
 std::string FoldName(std::string_view utf8) {
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (std::all_of(utf8.begin(), utf8.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
         size_t begin = 0, end = utf8.size();
         while (begin < end && IsBlank(char16_t(utf8[begin]))) ++begin;
         while (end > begin && IsBlank(char16_t(utf8[end - 1]))) --end;
@@ -128,8 +132,10 @@ namespace {
 std::vector<uint32_t> MemoryOrder(const NodeView& view, const std::vector<int>& slots) {
     constexpr uint32_t kShift = 8;
     std::vector<uint32_t> start((kNodeBufferCapacity >> kShift) + 2, 0);
-    auto bucket = [&](size_t i) { return std::min<uint32_t>(view.slots[size_t(slots[i])] >> kShift,
-                                                            kNodeBufferCapacity >> kShift); };
+    auto bucket = [&](size_t i) {
+        return std::min<uint32_t>(view.slots[size_t(slots[i])] >> kShift,
+                                  kNodeBufferCapacity >> kShift);
+    };
     for (size_t i = 0; i < slots.size(); ++i) ++start[bucket(i) + 1];
     for (size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
     std::vector<uint32_t> order(slots.size());

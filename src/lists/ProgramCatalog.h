@@ -22,7 +22,8 @@ struct FieldRef {
 FieldRef FindDeclaredField(const ChannelDatabase& db, int kind, std::string_view name);
 
 // The Number a field of a live node holds; empty when the field is absent or unreadable.
-std::optional<uint32_t> ReadNumber(const ChannelDatabase& db, int kind, int slot, const FieldRef& f);
+std::optional<uint32_t> ReadNumber(const ChannelDatabase& db, int kind, int slot,
+                                   const FieldRef& f);
 
 // The decoded name a String field holds; empty when absent.
 std::string ReadName(const ChannelDatabase& db, int kind, int slot, const FieldRef& f);

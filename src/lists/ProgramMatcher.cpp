@@ -37,12 +37,15 @@ bool ProgramMatcher::UsesTransportRule() const {
     return m_use.serviceId && (m_use.networkId || m_use.tsId);
 }
 
-bool ProgramMatcher::UsesFrequencyRule() const { return m_use.serviceId && (m_use.orbit || m_use.frq); }
+bool ProgramMatcher::UsesFrequencyRule() const {
+    return m_use.serviceId && (m_use.orbit || m_use.frq);
+}
 
 bool ProgramMatcher::TransportKey(const ProgramEntry& p, Key& key) const {
     if (!UsesTransportRule() || p.serviceId == 0) return false;
     if ((m_use.networkId && p.networkId == 0) || (m_use.tsId && p.tsId == 0)) return false;
-    key = {(uint64_t(m_use.networkId ? p.networkId : 0) << 32) | (m_use.tsId ? p.tsId : 0), p.serviceId};
+    key = {(uint64_t(m_use.networkId ? p.networkId : 0) << 32) | (m_use.tsId ? p.tsId : 0),
+           p.serviceId};
     return true;
 }
 
@@ -73,7 +76,8 @@ int ProgramMatcher::FirstUntaken(std::optional<ChainIndex>& index, const Key& ke
         for (size_t i = 0; i < m_candidates.size(); ++i) {
             Key own;
             if ((this->*keyOf)(m_candidates[i], own))
-                index->Add(own.Hash(), int(i), [&](int other) { return SameKey(other, own, keyOf); });
+                index->Add(own.Hash(), int(i),
+                           [&](int other) { return SameKey(other, own, keyOf); });
         }
     }
     return index->First(
@@ -117,7 +121,8 @@ int ProgramMatcher::Take(int candidate) {
     return candidate;
 }
 
-std::vector<int> ProgramMatcher::MatchAll(const ProgramCatalog& subject, std::vector<MatchRule>* rules) {
+std::vector<int> ProgramMatcher::MatchAll(const ProgramCatalog& subject,
+                                          std::vector<MatchRule>* rules) {
     const std::vector<ProgramEntry>& programs = subject.Programs();
     std::vector<int> result(programs.size(), -1);
     if (rules) rules->assign(programs.size(), MatchRule::None);

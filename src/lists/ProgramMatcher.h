@@ -39,7 +39,8 @@ public:
     // Matches the programs of subject: entry i is the index into the
     // candidates' Programs() of the candidate of subject program i, or -1.
     // rules, when given, receives the rule of each pair.
-    std::vector<int> MatchAll(const ProgramCatalog& subject, std::vector<MatchRule>* rules = nullptr);
+    std::vector<int> MatchAll(const ProgramCatalog& subject,
+                              std::vector<MatchRule>* rules = nullptr);
 
     // The candidates not taken so far.
     size_t UntakenCount() const { return m_taken.size() - m_takenCount; }

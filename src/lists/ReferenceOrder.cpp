@@ -29,8 +29,8 @@ void CopyFavorites(ChannelDatabase& db, const ProgramCatalog& here, const Progra
             if (match[i] < 0) continue;
             const int source = there.Programs()[size_t(match[i])].slot;
             if (auto groups = ReadNumber(reference, kProgNode, source, from))
-                db.SetNodeData(kProgNode, here.Programs()[i].slot, to.index, std::to_string(*groups),
-                               true);
+                db.SetNodeData(kProgNode, here.Programs()[i].slot, to.index,
+                               std::to_string(*groups), true);
         }
     }
     if (reference.FavoriteGroups()) db.FavoriteGroups() = reference.FavoriteGroups();
@@ -74,9 +74,12 @@ void SortPrograms(ChannelDatabase& db, SortKey key, bool descending) {
         const ProgramEntry& x = programs[descending ? b : a];
         const ProgramEntry& y = programs[descending ? a : b];
         switch (key) {
-            case SortKey::Name: return x.foldedName < y.foldedName;
-            case SortKey::ServiceId: return x.serviceId < y.serviceId;
-            case SortKey::Frequency: return x.frq < y.frq;
+            case SortKey::Name:
+                return x.foldedName < y.foldedName;
+            case SortKey::ServiceId:
+                return x.serviceId < y.serviceId;
+            case SortKey::Frequency:
+                return x.frq < y.frq;
         }
         return false;
     };

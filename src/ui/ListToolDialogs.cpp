@@ -37,7 +37,8 @@ ReferenceListDialog::ReferenceListDialog(const std::string& summary, QWidget* pa
     layout->addWidget(unmatched);
 
     m_favorites = new QCheckBox(
-        QStringLiteral("Also take the &favourite groups of matched programs and the group names"), this);
+        QStringLiteral("Also take the &favourite groups of matched programs and the group names"),
+        this);
     layout->addWidget(m_favorites);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
@@ -51,7 +52,8 @@ ReferenceListDialog::ReferenceListDialog(const std::string& summary, QWidget* pa
 
 cf::ReferenceOptions ReferenceListDialog::Options() const {
     cf::ReferenceOptions options;
-    options.unmatched = m_delete->isChecked() ? cf::UnmatchedPrograms::Delete : cf::UnmatchedPrograms::End;
+    options.unmatched =
+        m_delete->isChecked() ? cf::UnmatchedPrograms::Delete : cf::UnmatchedPrograms::End;
     options.favorites = m_favorites->isChecked();
     return options;
 }
@@ -79,7 +81,8 @@ DuplicatesDialog::DuplicatesDialog(const std::vector<std::vector<cf::DuplicateEn
             const cf::DuplicateEntry& p = groups[g][k];
             auto* item = new QTreeWidgetItem(
                 groupItem, {Text(p.name), QString::number(p.number), QString::number(p.serviceId),
-                            QStringLiteral("%1 %2").arg(p.frq).arg(p.pol ? QLatin1Char('V') : QLatin1Char('H')),
+                            QStringLiteral("%1 %2").arg(p.frq).arg(p.pol ? QLatin1Char('V')
+                                                                         : QLatin1Char('H')),
                             QStringLiteral("%1/%2/%3").arg(p.satId).arg(p.tpId).arg(p.progId)});
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsUserCheckable);
             item->setCheckState(0, k == 0 ? Qt::Unchecked : Qt::Checked);
@@ -91,7 +94,8 @@ DuplicatesDialog::DuplicatesDialog(const std::vector<std::vector<cf::DuplicateEn
     layout->addWidget(m_tree);
 
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
-    m_deleteButton = buttons->addButton(QStringLiteral("&Delete Checked"), QDialogButtonBox::AcceptRole);
+    m_deleteButton =
+        buttons->addButton(QStringLiteral("&Delete Checked"), QDialogButtonBox::AcceptRole);
     m_deleteButton->setObjectName(QStringLiteral("deleteChecked"));
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -113,8 +117,8 @@ std::vector<int> DuplicatesDialog::CheckedSlots() const {
 
 void DuplicatesDialog::UpdateDeleteButton() { m_deleteButton->setEnabled(!CheckedSlots().empty()); }
 
-std::optional<cf::ReferenceOptions> QtListToolDialogs::ReferenceChoices(QWidget* parent,
-                                                                        const std::string& summary) {
+std::optional<cf::ReferenceOptions> QtListToolDialogs::ReferenceChoices(
+    QWidget* parent, const std::string& summary) {
     ReferenceListDialog dialog(summary, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Options();

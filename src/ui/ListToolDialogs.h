@@ -41,7 +41,8 @@ class DuplicatesDialog : public QDialog {
     Q_OBJECT
 
 public:
-    DuplicatesDialog(const std::vector<std::vector<cf::DuplicateEntry>>& groups, QWidget* parent = nullptr);
+    DuplicatesDialog(const std::vector<std::vector<cf::DuplicateEntry>>& groups,
+                     QWidget* parent = nullptr);
     // Program slots of the checked rows, in list order.
     std::vector<int> CheckedSlots() const;
 

@@ -55,12 +55,14 @@ ToolsMenu::ToolsMenu(CMainFrame& frame)
     m_menu->addAction(AddAction(cmd::kToolsReference, QStringLiteral("Apply &Reference List…"),
                                 QStringLiteral("Put the programs into the order of another list"),
                                 &ToolsMenu::ApplyReferenceList));
-    m_menu->addAction(AddAction(cmd::kToolsMerge, QStringLiteral("&Add From Another List…"),
-                                QStringLiteral("Add the satellites, TPs and programs another list has"),
-                                &ToolsMenu::AddFromAnotherList));
-    m_menu->addAction(AddAction(cmd::kToolsDuplicates, QStringLiteral("Find &Duplicates…"),
-                                QStringLiteral("List programs entered more than once and delete them"),
-                                &ToolsMenu::FindDuplicates));
+    m_menu->addAction(
+        AddAction(cmd::kToolsMerge, QStringLiteral("&Add From Another List…"),
+                  QStringLiteral("Add the satellites, TPs and programs another list has"),
+                  &ToolsMenu::AddFromAnotherList));
+    m_menu->addAction(
+        AddAction(cmd::kToolsDuplicates, QStringLiteral("Find &Duplicates…"),
+                  QStringLiteral("List programs entered more than once and delete them"),
+                  &ToolsMenu::FindDuplicates));
     m_menu->addSeparator();
     m_menu->addAction(AddAction(cmd::kToolsApplyCsv, QStringLiteral("Apply &CSV…"),
                                 QStringLiteral("Take back a program list edited in a spreadsheet"),
@@ -74,7 +76,8 @@ ToolsMenu::ToolsMenu(CMainFrame& frame)
 }
 
 ToolsMenu& ToolsMenu::Of(CMainFrame& frame) {
-    if (auto* menu = frame.findChild<ToolsMenu*>(QString(), Qt::FindDirectChildrenOnly)) return *menu;
+    if (auto* menu = frame.findChild<ToolsMenu*>(QString(), Qt::FindDirectChildrenOnly))
+        return *menu;
     return *new ToolsMenu(frame);
 }
 
@@ -94,7 +97,9 @@ QAction* ToolsMenu::Action(int id) const {
     return nullptr;
 }
 
-void ToolsMenu::SetDialogs(std::unique_ptr<ListToolDialogs> dialogs) { m_dialogs = std::move(dialogs); }
+void ToolsMenu::SetDialogs(std::unique_ptr<ListToolDialogs> dialogs) {
+    m_dialogs = std::move(dialogs);
+}
 
 void ToolsMenu::UpdateStates() {
     const bool open = m_frame.Doc().IsOpen();
@@ -114,7 +119,8 @@ std::string ToolsMenu::ChooseFile(bool open, const char* filter, const std::stri
 bool ToolsMenu::ReadOtherList(const std::string& path, cf::ChannelDatabase& db) {
     cf::OpenChoices choices;
     choices.audioChannel = m_frame.DefaultAudioChannel();
-    if (cf::FileKindOf(path) == cf::FileKind::Abs) choices.area = m_frame.Dialogs().SelectDataBase(&m_frame);
+    if (cf::FileKindOf(path) == cf::FileKind::Abs)
+        choices.area = m_frame.Dialogs().SelectDataBase(&m_frame);
     cf::NavigatorModel navigator(db);
     BusyCursor busy(m_frame);
     return cf::OpenDatabaseFile(db, navigator, m_frame.GetProfile(), path, choices);
@@ -154,11 +160,13 @@ void ToolsMenu::ApplyReferenceList() {
         BusyCursor busy(m_frame);
         summary = cf::ReferenceSummaryText(cf::CompareWithReference(m_frame.Database(), reference));
     }
-    const std::optional<cf::ReferenceOptions> options = m_dialogs->ReferenceChoices(&m_frame, summary);
+    const std::optional<cf::ReferenceOptions> options =
+        m_dialogs->ReferenceChoices(&m_frame, summary);
     if (!options) return;
     BusyCursor busy(m_frame);
     RunEdit("Apply Reference List", [&] {
-        summary = cf::ReferenceSummaryText(cf::ApplyReferenceOrder(m_frame.Database(), reference, *options));
+        summary = cf::ReferenceSummaryText(
+            cf::ApplyReferenceOrder(m_frame.Database(), reference, *options));
         return true;
     });
     ShowSummary(summary);
@@ -193,7 +201,8 @@ void ToolsMenu::FindDuplicates() {
         m_frame.GetPrompter().message("No duplicates were found.");
         return;
     }
-    const std::optional<std::vector<int>> doomed = m_dialogs->DuplicatesToDelete(&m_frame, described);
+    const std::optional<std::vector<int>> doomed =
+        m_dialogs->DuplicatesToDelete(&m_frame, described);
     if (!doomed || doomed->empty()) {
         ShowSummary(std::to_string(groups.size()) + " groups of duplicates, nothing deleted");
         return;
@@ -203,13 +212,14 @@ void ToolsMenu::FindDuplicates() {
         cf::DeletePrograms(m_frame.Database(), *doomed);
         return true;
     });
-    ShowSummary(std::to_string(groups.size()) + " groups of duplicates, " + std::to_string(doomed->size()) +
-                " programs deleted");
+    ShowSummary(std::to_string(groups.size()) + " groups of duplicates, " +
+                std::to_string(doomed->size()) + " programs deleted");
 }
 
 void ToolsMenu::ApplyCsv() {
     if (!m_frame.Doc().IsOpen()) return;
-    const std::string path = ChooseFile(true, kCsvFilter, WithExtension(m_frame.CurrentPath(), ".csv"));
+    const std::string path =
+        ChooseFile(true, kCsvFilter, WithExtension(m_frame.CurrentPath(), ".csv"));
     if (path.empty()) return;
     std::vector<uint8_t> bytes;
     if (!cf::ReadWholeFile(path, bytes)) {
@@ -220,8 +230,9 @@ void ToolsMenu::ApplyCsv() {
     cf::CsvApplyResult result;
     // ApplyCsv changes nothing when it fails, so there is nothing to take back.
     RunEdit("Apply CSV", [&] {
-        result = cf::ApplyCsv(m_frame.Database(),
-                              std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), {});
+        result = cf::ApplyCsv(
+            m_frame.Database(),
+            std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), {});
         return result.ok && (result.valuesChanged || result.programsMoved);
     });
     if (!result.ok) {
@@ -235,7 +246,8 @@ void ToolsMenu::ApplyCsv() {
 
 void ToolsMenu::ExportCsv() {
     if (!m_frame.Doc().IsOpen()) return;
-    const std::string path = ChooseFile(false, kCsvFilter, WithExtension(m_frame.CurrentPath(), ".csv"));
+    const std::string path =
+        ChooseFile(false, kCsvFilter, WithExtension(m_frame.CurrentPath(), ".csv"));
     if (path.empty()) return;
     BusyCursor busy(m_frame);
     const std::string csv = cf::ExportCsv(m_frame.Database());

@@ -47,7 +47,8 @@ public:
 
 private:
     explicit ToolsMenu(CMainFrame& frame);
-    QAction* AddAction(int id, const QString& text, const QString& prompt, void (ToolsMenu::*run)());
+    QAction* AddAction(int id, const QString& text, const QString& prompt,
+                       void (ToolsMenu::*run)());
     void UpdateStates();
     std::string ChooseFile(bool open, const char* filter, const std::string& initialName);
     // Reads another list (any kind the editor opens) into db; false after the reader's message.

@@ -60,11 +60,13 @@ TEST_F(ListCommandsTest, ReorderByAShuffledCopyGivesItsOrder) {
     std::shuffle(slots.begin(), slots.end(), std::mt19937(3));
     const std::string ref = Save(list, "ref.ddd");
     ASSERT_EQ(Run({"reorder", in, dir.Path("out.ddd"), "--reference", ref}), kExitOk) << err.str();
-    EXPECT_EQ(out.str(), "120 matched, 0 not in the reference, 0 in the reference but missing here\n");
+    EXPECT_EQ(out.str(),
+              "120 matched, 0 not in the reference, 0 in the reference but missing here\n");
     EXPECT_EQ(NamesIn(dir.Path("out.ddd")), NamesIn(ref));
     EXPECT_NE(NamesIn(in), NamesIn(ref));
 
-    ASSERT_EQ(Run({"reorder", ref, dir.Path("sorted.ddd"), "--by", "name", "--descending"}), kExitOk)
+    ASSERT_EQ(Run({"reorder", ref, dir.Path("sorted.ddd"), "--by", "name", "--descending"}),
+              kExitOk)
         << err.str();
     std::vector<std::string> names = NamesIn(dir.Path("sorted.ddd"));
     EXPECT_TRUE(std::is_sorted(names.rbegin(), names.rend())) << names.front();
@@ -105,10 +107,12 @@ TEST_F(ListCommandsTest, DuplicatesFindsAProgramEnteredTwiceOnOneTp) {
               "  first     #1  1/1/1  service 28106  Das Erste\n"
               "  duplicate #3  1/1/3  service 28106  Das Erste\n"
               "1 groups, 1 duplicates\n");
-    ASSERT_EQ(Run({"duplicates", in, "--json", "--remove", dir.Path("out.ddd")}), kExitOk) << err.str();
-    EXPECT_TRUE(Contains(out.str(), "{\"groups\": [\n  [{\"number\": 1, \"sat_id\": 1, \"tp_id\": 1, "
-                                    "\"prog_id\": 1, \"service_id\": 28106, \"name\": \"Das Erste\"}, "
-                                    "{\"number\": 3"))
+    ASSERT_EQ(Run({"duplicates", in, "--json", "--remove", dir.Path("out.ddd")}), kExitOk)
+        << err.str();
+    EXPECT_TRUE(Contains(out.str(),
+                         "{\"groups\": [\n  [{\"number\": 1, \"sat_id\": 1, \"tp_id\": 1, "
+                         "\"prog_id\": 1, \"service_id\": 28106, \"name\": \"Das Erste\"}, "
+                         "{\"number\": 3"))
         << out.str();
     EXPECT_EQ(NamesIn(dir.Path("out.ddd")), (std::vector<std::string>{"Das Erste", "ZDF"}));
 }
@@ -129,7 +133,8 @@ protected:
         ASSERT_EQ(rows.size(), 4u);
     }
     std::string WriteCsv(const std::string& text) {
-        EXPECT_TRUE(test::WriteBytes(dir.Path("edited.csv"), std::vector<uint8_t>(text.begin(), text.end())));
+        EXPECT_TRUE(test::WriteBytes(dir.Path("edited.csv"),
+                                     std::vector<uint8_t>(text.begin(), text.end())));
         return dir.Path("edited.csv");
     }
     std::string WriteRows() {
@@ -138,7 +143,8 @@ protected:
         return WriteCsv(text);
     }
     size_t Column(const char* name) const {
-        return size_t(std::find(rows[0].cells.begin(), rows[0].cells.end(), name) - rows[0].cells.begin());
+        return size_t(std::find(rows[0].cells.begin(), rows[0].cells.end(), name) -
+                      rows[0].cells.begin());
     }
 
     std::string in;
@@ -146,7 +152,8 @@ protected:
 };
 
 TEST_F(CsvCommandsTest, AnEditedNameAndAMovedRowComeBackExactly) {
-    ASSERT_EQ(Run({"apply-csv", in, dir.Path("list.csv"), dir.Path("same.ddd")}), kExitOk) << err.str();
+    ASSERT_EQ(Run({"apply-csv", in, dir.Path("list.csv"), dir.Path("same.ddd")}), kExitOk)
+        << err.str();
     EXPECT_EQ(test::ReadBytes(dir.Path("same.ddd")), test::ReadBytes(in));
 
     rows[2].cells[Column("Service Name")] = "Zwei";
@@ -170,7 +177,8 @@ TEST_F(CsvCommandsTest, ABadCsvNamesLineAndColumnAndWritesNothing) {
         std::string text;
         std::string error;
     } cases[] = {
-        {header + "Astra,192,11494,0,27500,1,1,\"1\"x\r\n", "line 2, column 8: text after the closing quote"},
+        {header + "Astra,192,11494,0,27500,1,1,\"1\"x\r\n",
+         "line 2, column 8: text after the closing quote"},
         {header + "Astra,192,11494,0,2\"7500\r\n", "line 2, column 5: a quote inside a field"},
         {"satellite,prog_id\r\n", "line 1: the key column \"sat_id\" is missing"},
     };
@@ -181,7 +189,8 @@ TEST_F(CsvCommandsTest, ABadCsvNamesLineAndColumnAndWritesNothing) {
     }
     rows[3].cells[Column("prog_id")] = "7";
     EXPECT_EQ(Run({"apply-csv", in, WriteRows(), dir.Path("out.ddd")}), kExitFailure);
-    EXPECT_TRUE(Contains(err.str(), "line 4, column 8: no program has sat_id 1, tp_id 1, prog_id 7"))
+    EXPECT_TRUE(
+        Contains(err.str(), "line 4, column 8: no program has sat_id 1, tp_id 1, prog_id 7"))
         << err.str();
     EXPECT_FALSE(FileExists(dir.Path("out.ddd")));
 }

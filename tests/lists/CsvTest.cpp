@@ -8,7 +8,8 @@ namespace cf::test {
 namespace {
 
 TEST(CsvTest, QuotedFieldsSurviveARoundTrip) {
-    const std::vector<std::string> cells = {"plain", "a,b", "say \"hi\"", "two\r\nlines", "", " pad "};
+    const std::vector<std::string> cells = {"plain",        "a,b", "say \"hi\"",
+                                            "two\r\nlines", "",    " pad "};
     std::string text;
     AppendCsvRow(text, cells);
     AppendCsvRow(text, {"x"});
@@ -47,7 +48,8 @@ protected:
     void SetUp() override {
         ListBuilder build(lists.here);
         const uint32_t sat = build.Satellite("Astra 19.2E", 192);
-        const uint32_t tp = build.Tp(sat, 11494, 0, 1, 1101), tp2 = build.Tp(sat, 12000, 1, 1, 1102);
+        const uint32_t tp = build.Tp(sat, 11494, 0, 1, 1101),
+                       tp2 = build.Tp(sat, 12000, 1, 1, 1102);
         build.Program(sat, tp, "Das Erste", 28106);
         build.Program(sat, tp, "ZDF, \"HD\"", 28006);
         build.Program(sat, tp2, "Ö1", 13001, 0);
@@ -72,8 +74,8 @@ protected:
 TEST_F(CsvExchangeTest, ExportsOneRowPerProgramWithItsSatelliteAndTp) {
     const std::vector<std::string>& header = rows[0].cells;
     EXPECT_EQ(std::vector<std::string>(header.begin(), header.begin() + 9),
-              (std::vector<std::string>{"satellite", "sat_orbit", "frq", "pol", "sym", "sat_id", "tp_id",
-                                        "prog_id", "Video Pid"}));
+              (std::vector<std::string>{"satellite", "sat_orbit", "frq", "pol", "sym", "sat_id",
+                                        "tp_id", "prog_id", "Video Pid"}));
     EXPECT_EQ(rows[2].cells[Column("Service Name")], "ZDF, \"HD\"");
     EXPECT_EQ(rows[3].cells[Column("satellite")], "Astra 19.2E");
     EXPECT_EQ(rows[3].cells[Column("frq")], "12000");
@@ -98,7 +100,8 @@ TEST_F(CsvExchangeTest, AppliesExactlyTheEditedNameAndTheMovedRow) {
     ASSERT_TRUE(r.ok) << CsvErrorText(r.error);
     EXPECT_EQ(r.valuesChanged, 1u);
     EXPECT_EQ(r.programsMoved, 2u);
-    EXPECT_EQ(ProgramNames(lists.here), (std::vector<std::string>{"Ö1", "ZDF, \"HD\"", "Das Erste HD"}));
+    EXPECT_EQ(ProgramNames(lists.here),
+              (std::vector<std::string>{"Ö1", "ZDF, \"HD\"", "Das Erste HD"}));
     const std::vector<std::vector<uint8_t>> after = NodeBytes(lists.here, kProgNode);
     EXPECT_EQ(after[0], before[2]);
     EXPECT_EQ(after[1], before[1]);
@@ -106,8 +109,10 @@ TEST_F(CsvExchangeTest, AppliesExactlyTheEditedNameAndTheMovedRow) {
     EXPECT_EQ(FieldText(lists.here, kProgNode, renamed, "name_len"), "24");
     // Past the name and its length the node is as it was.
     std::vector<uint8_t> a = after[2], b = before[0];
-    const NodeField& name = lists.here.Schema().GetFieldList(kProgNode, true)->at(
-        size_t(lists.here.FieldIndexByName(kProgNode, "Service Name", true)));
+    const NodeField& name =
+        lists.here.Schema()
+            .GetFieldList(kProgNode, true)
+            ->at(size_t(lists.here.FieldIndexByName(kProgNode, "Service Name", true)));
     const size_t nameEnd = 4 * name.wordIndex + name.totalBits / 8;
     EXPECT_TRUE(std::equal(a.begin() + long(nameEnd), a.end(), b.begin() + long(nameEnd)));
     EXPECT_TRUE(std::equal(a.begin(), a.begin() + long(4 * name.wordIndex) - 2, b.begin()));
@@ -126,7 +131,8 @@ TEST_F(CsvExchangeTest, SatelliteColumnsChangeTheSatelliteAndMissingRowsCanGo) {
 
 struct BadCsv {
     const char* what;
-    void (*edit)(std::vector<CsvRow>& rows, size_t (*column)(const std::vector<CsvRow>&, const char*));
+    void (*edit)(std::vector<CsvRow>& rows,
+                 size_t (*column)(const std::vector<CsvRow>&, const char*));
     size_t line, column;  // column 0: the message names it
     const char* message;
 };
@@ -147,22 +153,25 @@ const BadCsv kBadCsv[] = {
          for (CsvRow& row : r) row.cells.erase(row.cells.begin() + long(c));
      },
      1, 0, "the key column \"sat_id\" is missing"},
-    {"unknown column", [](auto& r, auto) { r[0].cells[1] = "orbit"; }, 1, 2, "unknown column \"orbit\""},
-    {"number too wide", [](auto& r, auto col) { r[2].cells[col(r, "Service ID")] = "65536"; }, 3, 16,
-     "\"65536\" is not a number of 16 bits for \"Service ID\""},
-    {"bit field too wide", [](auto& r, auto col) { r[3].cells[col(r, "Service Type")] = "2"; }, 4, 11,
-     "\"2\" is not a number of 1 bits for \"Service Type\""},
+    {"unknown column", [](auto& r, auto) { r[0].cells[1] = "orbit"; }, 1, 2,
+     "unknown column \"orbit\""},
+    {"number too wide", [](auto& r, auto col) { r[2].cells[col(r, "Service ID")] = "65536"; }, 3,
+     16, "\"65536\" is not a number of 16 bits for \"Service ID\""},
+    {"bit field too wide", [](auto& r, auto col) { r[3].cells[col(r, "Service Type")] = "2"; }, 4,
+     11, "\"2\" is not a number of 1 bits for \"Service Type\""},
     {"negative number", [](auto& r, auto col) { r[1].cells[col(r, "frq")] = "-1"; }, 2, 3,
      "\"-1\" is not a number of 16 bits for \"frq\""},
     {"name too long",
      [](auto& r, auto col) { r[1].cells[col(r, "Service Name")] = std::string(31, 'x'); }, 2, 29,
      "the name does not fit \"Service Name\" (30 UTF-16 units at most) or is not UTF-8 text"},
-    {"array too long", [](auto& r, auto col) { r[1].cells[col(r, "audio_lang")] = "1 2 3 4"; }, 2, 27,
-     "\"1 2 3 4\" is not a list of at most 3 numbers of 16 bits for \"audio_lang\""},
+    {"array too long", [](auto& r, auto col) { r[1].cells[col(r, "audio_lang")] = "1 2 3 4"; }, 2,
+     27, "\"1 2 3 4\" is not a list of at most 3 numbers of 16 bits for \"audio_lang\""},
     {"length set alone", [](auto& r, auto col) { r[1].cells[col(r, "name_len")] = "4"; }, 2, 28,
      "\"name_len\" is the length of \"Service Name\" and follows it; it cannot be set on its own"},
-    {"row given twice", [](auto& r, auto) { r[3] = r[1]; }, 4, 8, "the program of line 2 is given again"},
-    {"short row", [](auto& r, auto) { r[2].cells.resize(5); }, 3, 6, "5 fields where the header has 33"},
+    {"row given twice", [](auto& r, auto) { r[3] = r[1]; }, 4, 8,
+     "the program of line 2 is given again"},
+    {"short row", [](auto& r, auto) { r[2].cells.resize(5); }, 3, 6,
+     "5 fields where the header has 33"},
     {"satellite given two names",
      [](auto& r, auto col) {
          r[1].cells[col(r, "satellite")] = "A";

@@ -61,7 +61,8 @@ TEST(MergeTest, AddsWhatIsMissingWithFreshIdsAtTheEndOfItsTp) {
               (std::vector<std::string>{"One", "Two", "New on TP", "Three", "New TP program"}));
     // The old nodes are untouched; the new ones have ids of their own.
     const auto after = AllNodeBytes(lists.here);
-    for (const auto& node : before) EXPECT_NE(std::find(after.begin(), after.end(), node), after.end());
+    for (const auto& node : before)
+        EXPECT_NE(std::find(after.begin(), after.end(), node), after.end());
     std::set<std::string> ids;
     for (int slot : LiveSlots(lists.here, kProgNode))
         ids.insert(FieldText(lists.here, kProgNode, slot, "sat_id") + "/" +
@@ -96,11 +97,11 @@ TEST(DuplicatesTest, FindsTheSameServiceOnOneSatelliteOnly) {
     const uint32_t elsewhere = build.Tp(hotbird, 11494, 0, 1, 1101);
     const int first = build.Program(astra, tp, "ZDF", 28006);
     build.Program(astra, tp, "Solo", 1);
-    const int twice = build.Program(astra, tp, "ZDF HD", 28006);   // same service on the TP
-    build.Program(hotbird, elsewhere, "ZDF", 28006);               // another satellite
-    const int named = build.Program(astra, tp, " solo ", 2);        // same name and type
-    const int nearBy = build.Program(astra, near, "zdf", 28006);    // 2 MHz off, same service
-    build.Program(astra, tp, "Solo", 3, 0);                         // a radio of that name
+    const int twice = build.Program(astra, tp, "ZDF HD", 28006);  // same service on the TP
+    build.Program(hotbird, elsewhere, "ZDF", 28006);              // another satellite
+    const int named = build.Program(astra, tp, " solo ", 2);      // same name and type
+    const int nearBy = build.Program(astra, near, "zdf", 28006);  // 2 MHz off, same service
+    build.Program(astra, tp, "Solo", 3, 0);                       // a radio of that name
 
     const std::vector<std::vector<int>> groups = FindDuplicates(lists.here);
     ASSERT_EQ(groups.size(), 2u);

@@ -32,11 +32,12 @@ Side With(void (*change)(Side&)) {
 }
 
 const RuleCase kRuleCases[] = {
-    {"same stream and service elsewhere", {}, With([](Side& s) { s.orbit = 130, s.frq = 12000, s.name = "X"; }),
+    {"same stream and service elsewhere",
+     {},
+     With([](Side& s) { s.orbit = 130, s.frq = 12000, s.name = "X"; }),
      MatchRule::TransportStream},
-    {"frequency 2 MHz off, no network id",
-     With([](Side& s) { s.nid = 0; }), With([](Side& s) { s.nid = 0, s.frq += 2, s.name = "X"; }),
-     MatchRule::Frequency},
+    {"frequency 2 MHz off, no network id", With([](Side& s) { s.nid = 0; }),
+     With([](Side& s) { s.nid = 0, s.frq += 2, s.name = "X"; }), MatchRule::Frequency},
     {"frequency 3 MHz off", With([](Side& s) { s.nid = 0; }),
      With([](Side& s) { s.nid = 0, s.frq += 3, s.name = "X"; }), MatchRule::None},
     {"other polarisation", With([](Side& s) { s.nid = 0; }),
@@ -73,9 +74,9 @@ TEST(ProgramMatcherTest, EarlierRulesWinOverEarlierProgramsAndEachCandidateIsTak
     ListBuilder here(lists.here), there(lists.there);
     uint32_t sat = here.Satellite("A", 192);
     uint32_t tp = here.Tp(sat, 11000, 0, 1, 1);
-    here.Program(sat, tp, "Twin", 9);     // could take the candidate by its name only
-    here.Program(sat, tp, "Other", 7);    // takes it by stream and service
-    here.Program(sat, tp, "Other", 7);    // nothing left for the same service
+    here.Program(sat, tp, "Twin", 9);   // could take the candidate by its name only
+    here.Program(sat, tp, "Other", 7);  // takes it by stream and service
+    here.Program(sat, tp, "Other", 7);  // nothing left for the same service
     sat = there.Satellite("A", 192);
     tp = there.Tp(sat, 11000, 0, 1, 1);
     there.Program(sat, tp, "Twin", 7);
@@ -96,10 +97,10 @@ TEST(ProgramMatcherTest, RulesSkipFieldsTheTemplateLacks) {
         for (size_t at; (at = t.find(from)) != std::string::npos;) t.replace(at, from.size(), to);
         return t;
     };
-    const NodeSchema noNetwork =
-        SchemaFromText(replaced("UINT32 network_id:16        /*#pos:5@*/;", "UINT32 spare_nid:16;"));
-    const NodeSchema noService = SchemaFromText(
-        replaced("UINT32 service_id:16        /*#name:Service ID|pos:8@*/;", "UINT32 spare_sid:16;"));
+    const NodeSchema noNetwork = SchemaFromText(
+        replaced("UINT32 network_id:16        /*#pos:5@*/;", "UINT32 spare_nid:16;"));
+    const NodeSchema noService = SchemaFromText(replaced(
+        "UINT32 service_id:16        /*#name:Service ID|pos:8@*/;", "UINT32 spare_sid:16;"));
     for (const NodeSchema* schema : {&noNetwork, &noService}) {
         ASSERT_TRUE(schema->HasKind(kProgNode));
         RecordingPrompter prompter;
@@ -153,15 +154,16 @@ TEST(ReferenceOrderTest, UnmatchedProgramsFollowOrGoAndFavouritesCome) {
         lists.there.FavoriteGroups()->names[0] = std::string("News").append(14, '\0');
 
         const ListSummary s = ApplyReferenceOrder(lists.here, lists.there, {unmatched, true});
-        const std::vector<std::string> expected =
-            unmatched == UnmatchedPrograms::End ? std::vector<std::string>{"d", "b", "a", "c"}
-                                                : std::vector<std::string>{"d", "b"};
+        const std::vector<std::string> expected = unmatched == UnmatchedPrograms::End
+                                                      ? std::vector<std::string>{"d", "b", "a", "c"}
+                                                      : std::vector<std::string>{"d", "b"};
         EXPECT_EQ(ProgramNames(lists.here), expected);
         EXPECT_EQ(s.matched, 2u);
         EXPECT_EQ(s.onlyHere, 2u);
         EXPECT_EQ(s.onlyThere, 1u);
-        EXPECT_EQ(FieldText(lists.here, kProgNode, LiveSlots(lists.here, kProgNode)[0], "Favorite Group"),
-                  "-2147483643");  // the accessor's signed form of 0x80000005
+        EXPECT_EQ(
+            FieldText(lists.here, kProgNode, LiveSlots(lists.here, kProgNode)[0], "Favorite Group"),
+            "-2147483643");  // the accessor's signed form of 0x80000005
         ASSERT_TRUE(lists.here.FavoriteGroups());
         EXPECT_EQ(lists.here.FavoriteGroups()->Name(0), "News");
     }

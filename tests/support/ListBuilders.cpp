@@ -44,8 +44,8 @@ uint32_t ListBuilder::Tp(uint32_t satId, uint32_t frq, uint32_t pol, uint32_t ne
     return id;
 }
 
-int ListBuilder::Program(uint32_t satId, uint32_t tpId, const std::string& name,
-                         uint32_t serviceId, uint32_t serviceType) {
+int ListBuilder::Program(uint32_t satId, uint32_t tpId, const std::string& name, uint32_t serviceId,
+                         uint32_t serviceType) {
     auto node = m_db.NewNode(kProgNode);
     if (!node) return -1;
     uint32_t& next = m_nextProg.try_emplace({satId, tpId}, 1).first->second;
@@ -73,7 +73,8 @@ void FillList(ChannelDatabase& db, int programs, uint32_t seed) {
             const uint32_t tp = build.Tp(sat, frq, uint32_t(t / 200) % 2, 1 + uint32_t(s),
                                          1 + uint32_t(t) + 1000 * seed);
             for (int p = 0; p < kPerTp && made < programs; ++p, ++made)
-                build.Program(sat, tp, "Program " + std::to_string(made) + "-" + std::to_string(seed),
+                build.Program(sat, tp,
+                              "Program " + std::to_string(made) + "-" + std::to_string(seed),
                               1 + uint32_t(p), p % 4 ? 1 : 0);
         }
     }
@@ -95,7 +96,8 @@ std::vector<int> LiveSlots(const ChannelDatabase& db, int kind) {
 
 std::vector<std::string> ProgramNames(const ChannelDatabase& db) {
     std::vector<std::string> names;
-    for (int slot : LiveSlots(db, kProgNode)) names.push_back(FieldText(db, kProgNode, slot, "Service Name"));
+    for (int slot : LiveSlots(db, kProgNode))
+        names.push_back(FieldText(db, kProgNode, slot, "Service Name"));
     return names;
 }
 

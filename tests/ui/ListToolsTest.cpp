@@ -27,7 +27,8 @@ namespace {
 // Answers the Tools dialogs and records what they were shown.
 class ScriptedToolDialogs : public ListToolDialogs {
 public:
-    std::optional<cf::ReferenceOptions> ReferenceChoices(QWidget*, const std::string& summary) override {
+    std::optional<cf::ReferenceOptions> ReferenceChoices(QWidget*,
+                                                         const std::string& summary) override {
         summaries.push_back(summary);
         busyWhileAsked |= QApplication::overrideCursor() != nullptr;
         return referenceAnswer;
@@ -51,7 +52,9 @@ public:
 
 std::vector<std::vector<cf::DuplicateEntry>> TwoGroups() {
     return {{{4, 1, 1, 1, 1, 28006, 11494, 0, "ZDF"}, {9, 5, 1, 1, 5, 28006, 11494, 0, "ZDF HD"}},
-            {{2, 2, 1, 2, 1, 7, 12000, 1, "A"}, {3, 3, 1, 2, 2, 7, 12000, 1, "a"}, {7, 4, 1, 2, 3, 7, 12001, 1, "A"}}};
+            {{2, 2, 1, 2, 1, 7, 12000, 1, "A"},
+             {3, 3, 1, 2, 2, 7, 12000, 1, "a"},
+             {7, 4, 1, 2, 3, 7, 12001, 1, "A"}}};
 }
 
 QString Status(CMainFrame& frame) { return frame.statusBar()->currentMessage(); }
@@ -97,7 +100,8 @@ private:
         const uint32_t sat = build.Satellite("Astra", 192), tp = build.Tp(sat, 11494, 0, 1, 1101);
         // A program's service id follows from its name, as on a real TP.
         for (const std::string& program : programs)
-            build.Program(sat, tp, program, uint32_t(std::hash<std::string>()(program) % 60000) + 1);
+            build.Program(sat, tp, program,
+                          uint32_t(std::hash<std::string>()(program) % 60000) + 1);
         cf::SaveDefaultFile(db, f.profile, f.Path(name), true);
         return f.Path(name);
     }
@@ -128,9 +132,11 @@ void ListToolsTest::duplicatesDialogChecksAllButTheFirst() {
 }
 
 void ListToolsTest::referenceDialogOffersBothChoices() {
-    ReferenceListDialog dialog("3 matched, 1 not in the reference, 0 in the reference but missing here");
-    QCOMPARE(dialog.findChild<QLabel*>(QStringLiteral("summary"))->text(),
-             QStringLiteral("3 matched, 1 not in the reference, 0 in the reference but missing here"));
+    ReferenceListDialog dialog(
+        "3 matched, 1 not in the reference, 0 in the reference but missing here");
+    QCOMPARE(
+        dialog.findChild<QLabel*>(QStringLiteral("summary"))->text(),
+        QStringLiteral("3 matched, 1 not in the reference, 0 in the reference but missing here"));
     QCOMPARE(dialog.Options().unmatched, cf::UnmatchedPrograms::End);
     QVERIFY(!dialog.Options().favorites);
     dialog.show();
@@ -146,8 +152,8 @@ void ListToolsTest::menusAreThereAndNeedAnOpenFile() {
     for (QAction* action : f.frame().menuBar()->actions()) menus << action->text();
     QVERIFY(menus.contains(QStringLiteral("&Tools")));
     ToolsMenu& tools = ToolsMenu::Of(f.frame());
-    for (int id : {cmd::kToolsReference, cmd::kToolsMerge, cmd::kToolsDuplicates, cmd::kToolsApplyCsv,
-                   cmd::kFileExportCsv}) {
+    for (int id : {cmd::kToolsReference, cmd::kToolsMerge, cmd::kToolsDuplicates,
+                   cmd::kToolsApplyCsv, cmd::kFileExportCsv}) {
         QVERIFY(tools.Action(id));
         QVERIFY(!tools.Action(id)->isEnabled());
     }
@@ -161,12 +167,14 @@ void ListToolsTest::referenceListTakesTheOtherOrder() {
     w.Trigger(cmd::kToolsReference);
     QCOMPARE(w.f.dialogs->fileRequests.back().filterText, std::string(kOpenFilter));
     QCOMPARE(w.tools->summaries,
-             std::vector<std::string>{"2 matched, 2 not in the reference, 0 in the reference but missing here"});
+             std::vector<std::string>{
+                 "2 matched, 2 not in the reference, 0 in the reference but missing here"});
     QVERIFY(!w.tools->busyWhileAsked);
     QCOMPARE(w.Names(), (std::vector<std::string>{"Three", "One", "Two", "Two"}));
     QVERIFY(w.f.frame().ModifiedFlag());
-    QCOMPARE(Status(w.f.frame()),
-             QStringLiteral("2 matched, 2 not in the reference, 0 in the reference but missing here"));
+    QCOMPARE(
+        Status(w.f.frame()),
+        QStringLiteral("2 matched, 2 not in the reference, 0 in the reference but missing here"));
 
     // Cancel in the choices changes nothing.
     w.f.frame().SetModifiedFlag(false);
@@ -196,9 +204,10 @@ void ListToolsTest::addFromAnotherListAddsTheMissingProgram() {
     w.f.dialogs->files = {Save(w.f, "other.ddd", {"One", "Four"})};
     w.Trigger(cmd::kToolsMerge);
     QCOMPARE(w.Names(), (std::vector<std::string>{"One", "Two", "Three", "Two", "Four"}));
-    QCOMPARE(Status(w.f.frame()),
-             QStringLiteral("1 matched, 3 not in the other list, 1 in the other list but missing here; "
-                            "added 0 satellites, 0 TPs, 1 program"));
+    QCOMPARE(
+        Status(w.f.frame()),
+        QStringLiteral("1 matched, 3 not in the other list, 1 in the other list but missing here; "
+                       "added 0 satellites, 0 TPs, 1 program"));
     QVERIFY(w.f.frame().ModifiedFlag());
 }
 
@@ -215,7 +224,8 @@ void ListToolsTest::csvGoesOutAndComesBack() {
     cf::CsvError error;
     QVERIFY(cf::ParseCsv(std::string(bytes.begin(), bytes.end()), rows, error));
     const auto& header = rows[0].cells;
-    const size_t name = size_t(std::find(header.begin(), header.end(), "Service Name") - header.begin());
+    const size_t name =
+        size_t(std::find(header.begin(), header.end(), "Service Name") - header.begin());
     rows[3].cells[name] = "Drei";
     std::swap(rows[1], rows[3]);
     std::string text;
@@ -224,7 +234,8 @@ void ListToolsTest::csvGoesOutAndComesBack() {
     w.f.dialogs->files = {csv};
     w.Trigger(cmd::kToolsApplyCsv);
     QCOMPARE(w.Names(), (std::vector<std::string>{"Drei", "Two", "One", "Two"}));
-    QCOMPARE(Status(w.f.frame()), QStringLiteral("4 rows, 1 values changed, 2 programs moved, 0 deleted"));
+    QCOMPARE(Status(w.f.frame()),
+             QStringLiteral("4 rows, 1 values changed, 2 programs moved, 0 deleted"));
 
     // A broken file is refused with its place and changes nothing.
     w.f.frame().SetModifiedFlag(false);
@@ -232,7 +243,8 @@ void ListToolsTest::csvGoesOutAndComesBack() {
     cf::test::WriteBytes(csv, std::vector<uint8_t>(broken.begin(), broken.end()));
     w.f.dialogs->files = {csv};
     w.Trigger(cmd::kToolsApplyCsv);
-    QCOMPARE(w.f.prompter.messages().back(), csv + ": line 2, column 2: a quoted field does not end");
+    QCOMPARE(w.f.prompter.messages().back(),
+             csv + ": line 2, column 2: a quoted field does not end");
     QCOMPARE(w.Names(), (std::vector<std::string>{"Drei", "Two", "One", "Two"}));
     QVERIFY(!w.f.frame().ModifiedFlag());
 }
