@@ -10,31 +10,26 @@ std::string NavigatorCommands::KindName(const NavNode* node) {
     return "Item";
 }
 
-NavEditResult NavigatorCommands::DeleteInformation(NavItem& item) {
+NavEditResult NavigatorCommands::Run(const std::string& name,
+                                     const std::function<NavEditResult()>& edit) {
     NavEditResult result;
-    m_stack.Execute("Delete " + KindName(item.node()), [&] {
-        result = m_navigator.DeleteInformation(item);
+    m_stack.Execute(name, [&] {
+        result = edit();
         return result.done;
     });
     return result;
+}
+
+NavEditResult NavigatorCommands::DeleteInformation(NavItem& item) {
+    return Run("Delete " + KindName(item.node()), [&] { return m_navigator.DeleteInformation(item); });
 }
 
 NavEditResult NavigatorCommands::MoveUp(NavItem& item) {
-    NavEditResult result;
-    m_stack.Execute("Move " + KindName(item.node()) + " Up", [&] {
-        result = m_navigator.MoveUp(item);
-        return result.done;
-    });
-    return result;
+    return Run("Move " + KindName(item.node()) + " Up", [&] { return m_navigator.MoveUp(item); });
 }
 
 NavEditResult NavigatorCommands::MoveDown(NavItem& item) {
-    NavEditResult result;
-    m_stack.Execute("Move " + KindName(item.node()) + " Down", [&] {
-        result = m_navigator.MoveDown(item);
-        return result.done;
-    });
-    return result;
+    return Run("Move " + KindName(item.node()) + " Down", [&] { return m_navigator.MoveDown(item); });
 }
 
 bool NavigatorCommands::Edit(NavItem& item, const DialogStep& dialog) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "NavigatorModel.h"
@@ -33,6 +34,8 @@ public:
     static std::string KindName(const NavNode* node);
 
 private:
+    NavEditResult Run(const std::string& name, const std::function<NavEditResult()>& edit);
+
     EditStack& m_stack;
     NavigatorModel& m_navigator;
 };
