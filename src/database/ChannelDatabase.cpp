@@ -20,7 +20,15 @@ constexpr uint32_t kMaxSatId = 254;
 constexpr uint32_t kMaxChildId = 1023;
 
 // Cache slots of the field index cache.
-enum CacheSlot { kSatIdInSat, kSatIdInTp, kSatIdInProg, kTpIdInTp, kTpIdInProg, kSatNameInSat };
+enum CacheSlot {
+    kSatIdInSat,
+    kSatIdInTp,
+    kSatIdInProg,
+    kTpIdInTp,
+    kTpIdInProg,
+    kProgIdInProg,
+    kSatNameInSat
+};
 
 bool ValidKind(int kind) { return kind >= kTpNode && kind <= kProgNode; }
 
@@ -87,8 +95,24 @@ int ChannelDatabase::FieldIndexByName(int kind, std::string_view name, bool decl
 
 int ChannelDatabase::CachedIndex(int cacheSlot, int kind, const char* name) const {
     int& cached = m_fieldIndexCache[static_cast<size_t>(cacheSlot)];
-    if (cached < 0) cached = FieldIndexByName(kind, name, false);
+    if (cached >= 0) return cached;
+    cached = FieldIndexByName(kind, name, false);
+    if (cached < 0) {
+        const int declared = FieldIndexByName(kind, name, true);
+        if (declared >= 0) cached = kDeclaredFieldBase + declared;
+    }
     return cached;
+}
+
+const NodeField* ChannelDatabase::FieldAt(int kind, int fieldIndex, bool declarationOrder) const {
+    if (!declarationOrder && fieldIndex >= kDeclaredFieldBase) {
+        declarationOrder = true;
+        fieldIndex -= kDeclaredFieldBase;
+    }
+    const FieldList* list = m_schema.GetFieldList(kind, declarationOrder);
+    if (!list || fieldIndex < 0 || fieldIndex >= static_cast<int>(list->size())) return nullptr;
+    const NodeField& field = (*list)[static_cast<size_t>(fieldIndex)];
+    return field.IsEmpty() ? nullptr : &field;
 }
 
 int ChannelDatabase::SatIdFieldIndex(int kind) const {
@@ -108,6 +132,10 @@ int ChannelDatabase::TpIdFieldIndex(int kind) const {
     }
 }
 
+int ChannelDatabase::ProgIdFieldIndex() const {
+    return CachedIndex(kProgIdInProg, kProgNode, "prog_id");
+}
+
 int ChannelDatabase::SatNameFieldIndex() const {
     return CachedIndex(kSatNameInSat, kSatNode, "satname");
 }
@@ -117,10 +145,7 @@ int ChannelDatabase::SatNameFieldIndex() const {
 const NodeField* ChannelDatabase::LocateField(int kind, int slot, int fieldIndex,
                                               bool declarationOrder) const {
     if (!ValidKind(kind) || !View(kind).IsLive(slot) || m_buffer.empty()) return nullptr;
-    const FieldList* list = m_schema.GetFieldList(kind, declarationOrder);
-    if (!list || fieldIndex < 0 || fieldIndex >= static_cast<int>(list->size())) return nullptr;
-    const NodeField& field = (*list)[static_cast<size_t>(fieldIndex)];
-    return field.IsEmpty() ? nullptr : &field;
+    return FieldAt(kind, fieldIndex, declarationOrder);
 }
 
 bool ChannelDatabase::CheckRange(int kind, int slot, const NodeField& field,
@@ -178,15 +203,13 @@ std::optional<uint32_t> ChannelDatabase::GetNodeNumber(int kind, int slot, int f
 int ChannelDatabase::AllocateIdNumber(int kind, uint32_t satId, uint32_t tpId) const {
     if (!ValidKind(kind) || !m_schema.HasKind(kind)) return -1;
     const uint32_t maxId = kind == kSatNode ? kMaxSatId : kMaxChildId;
-    const FieldList* positions = m_schema.GetFieldList(kind, false);
-    auto fieldAt = [positions](int index) -> const NodeField* {
-        if (!positions || index < 0 || index >= static_cast<int>(positions->size())) return nullptr;
-        const NodeField& f = (*positions)[size_t(index)];
-        return f.kind == FieldKind::Number && !f.IsEmpty() ? &f : nullptr;
+    auto fieldAt = [this, kind](int index) -> const NodeField* {
+        const NodeField* f = FieldAt(kind, index, false);
+        return f && f->kind == FieldKind::Number ? f : nullptr;
     };
     const NodeField* own = fieldAt(kind == kSatNode ? SatIdFieldIndex(kind)
                                    : kind == kTpNode ? TpIdFieldIndex(kind)
-                                                     : FieldIndexByName(kind, "prog_id", false));
+                                                     : ProgIdFieldIndex());
     const NodeField* sat = fieldAt(SatIdFieldIndex(kind));
     const NodeField* tp = fieldAt(TpIdFieldIndex(kind));
     // A node whose field would leave the buffer counts as not matching.

@@ -121,10 +121,22 @@ public:
     // without a template.
     int AllocateIdNumber(int kind, uint32_t satId = 0, uint32_t tpId = 0) const;
 
-    // Cached position-table indices of the link fields; -1 when absent.
+    // Cached indices of the link fields, for field access without declarationOrder;
+    // -1 when the template lacks the field. A link field with a list position is
+    // addressed in the position table. One that the template declares without a
+    // position (a receiver's own header need not give one) is addressed at
+    // kDeclaredFieldBase + its declaration-order index, which field access and
+    // FieldAt resolve in the declaration-order list: the same field that the
+    // imports and dialogs write by name, so links read back what was written.
     int SatIdFieldIndex(int kind) const;  // kinds 0, 1, 2
     int TpIdFieldIndex(int kind) const;   // kinds 0, 2
+    int ProgIdFieldIndex() const;         // kind 2
     int SatNameFieldIndex() const;
+    static constexpr int kDeclaredFieldBase = 1 << 20;  // beyond any position table
+
+    // The field that fieldIndex addresses in kind's declaration-order list or
+    // position table (a link index past the table included); null when none.
+    const NodeField* FieldAt(int kind, int fieldIndex, bool declarationOrder) const;
 
     // FindFieldIndex on kind's declaration-order list or position table.
     int FieldIndexByName(int kind, std::string_view name, bool declarationOrder) const;
@@ -226,7 +238,7 @@ private:
     std::optional<FavoriteGroupSet> m_favorites;
     UserDataBlob m_userData;
     ImageBookkeeping m_image;
-    mutable std::array<int, 6> m_fieldIndexCache;
+    mutable std::array<int, 7> m_fieldIndexCache;
     bool m_databaseFull = false;
 };
 

@@ -9,6 +9,7 @@
 
 #include "ByteIo.h"
 #include "PackedNode.h"
+#include "StoreCheck.h"
 #include "Profile.h"
 #include "Prompter.h"
 
@@ -17,12 +18,6 @@ namespace cf {
 namespace {
 
 constexpr int kKindOrder[3] = {kSatNode, kTpNode, kProgNode};
-// The longest stored record: 4 id bytes and a length byte that counts up to 255.
-constexpr size_t kMaxPackedRecord = 4 + 255;
-
-int TableOfKind(int kind) {
-    return kind == kSatNode ? kSatTable : kind == kTpNode ? kTpTable : kProgTable;
-}
 
 const char* UncompressMessage(int code) {
     switch (code) {
@@ -64,17 +59,6 @@ void WriteIndexEntry(ByteWriter& w, uint32_t id, uint32_t address) {
     w.u32le(id);
     w.u16le(address & 0xFFFF);
     w.u8((address >> 16) & 0xFF);
-}
-
-// Live nodes per kind must fit the tables a reader fills, or the file could not be read back.
-bool FitsIndexTables(const ChannelDatabase& db) {
-    for (int kind : kKindOrder) {
-        const NodeView& view = db.View(kind);
-        size_t live = size_t(std::count_if(view.slots.begin(), view.slots.end(),
-                                           [](uint32_t s) { return s != kDeletedSlot; }));
-        if (live > kIndexCapacity[size_t(TableOfKind(kind))]) return false;
-    }
-    return true;
 }
 
 }  // namespace
@@ -234,8 +218,9 @@ bool ReadDefaultArea(ChannelDatabase& db, std::span<const uint8_t> area, bool ra
 // ---- writing -------------------------------------------------------------------
 
 bool PackDefaultBlock(ChannelDatabase& db, std::vector<uint8_t>& block) {
-    if (!FitsIndexTables(db)) {
-        db.prompter().message(kMsgDefaultTooLong);
+    // Nothing is packed from a database that could not be read back.
+    if (const StoreFault fault = FindStoreFault(db); fault != StoreFault::None) {
+        db.prompter().message(fault == StoreFault::BadNodeId ? kMsgBadNodeId : kMsgDefaultTooLong);
         return false;
     }
     ByteWriter records;
@@ -253,11 +238,6 @@ bool PackDefaultBlock(ChannelDatabase& db, std::vector<uint8_t>& block) {
                 return false;
             }
             const uint32_t id = LoadU32le(packed.data());
-            // A node whose ids name another kind would be read back as that kind.
-            if (ClassifyNodeId(id) != TableOfKind(kind)) {
-                db.prompter().message(kMsgBadNodeId);
-                return false;
-            }
             entries.push_back({id, uint32_t(records.size())});
             records.bytes(packed.data(), n);
         }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ChannelDatabase.h"
+#include "StoreCheck.h"
 
 namespace cf {
 
@@ -114,7 +115,6 @@ bool ReadDefaultArea(ChannelDatabase& db, std::span<const uint8_t> area, bool ra
 // node cannot be packed, or the block exceeds the node buffer; shows
 // kMsgBadNodeId when a node's ids do not name a node of its kind.
 bool PackDefaultBlock(ChannelDatabase& db, std::vector<uint8_t>& block);
-inline constexpr const char* kMsgBadNodeId = "Node ids do not match the node kind";
 
 // zlib level 9 into at most 0x1FF00 bytes. Shows "Compressed ERROR %02X\n" with
 // zlib's result code, or kMsgDefaultTooLong when the result exceeds 0xFF00 bytes.

@@ -6,6 +6,7 @@
 #include "ByteIo.h"
 #include "PackedNode.h"
 #include "Prompter.h"
+#include "StoreCheck.h"
 
 namespace cf {
 
@@ -521,6 +522,12 @@ bool IndexTableFits(size_t nodes) {
 
 bool BuildUserImage(const ChannelDatabase& db, std::vector<uint8_t>& out, int64_t limit) {
     out.clear();
+    // Nothing is built from a database that could not be read back.
+    if (const StoreFault fault = FindStoreFault(db); fault != StoreFault::None) {
+        db.prompter().message(fault == StoreFault::BadNodeId ? kMsgBadNodeId
+                                                             : kSaveUserOutOfRangeMessage);
+        return false;
+    }
     ImageBuilder builder(db);
     bool ok = IndexTableFits(size_t(db.LiveNodeCount())) && builder.AddKind(kSatNode);
     // Even without satellites the first data sector is opened before the TPs.

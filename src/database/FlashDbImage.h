@@ -144,8 +144,10 @@ bool MountFlashImage(ChannelDatabase& db, uint8_t* image, size_t size);
 // programs, each in view order) into out, starting at out[0]. limit > 0: out
 // is exactly limit bytes, 0xFF behind the last record; limit <= 0: out ends
 // with the last record. Shows "Save User Database : Out of Range" through
-// db's prompter and fails when the records exceed limit or the index table
-// would reach kMaxIndexTableEnd; out is then left empty.
+// db's prompter and fails when the records exceed limit, the index table
+// would reach kMaxIndexTableEnd or a kind has more nodes than a reader's table
+// holds, and kMsgBadNodeId when a node's ids do not classify as its kind (a
+// reader would not take the image back); out is then left empty.
 bool BuildUserImage(const ChannelDatabase& db, std::vector<uint8_t>& out, int64_t limit);
 
 }  // namespace cf

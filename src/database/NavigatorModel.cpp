@@ -111,10 +111,9 @@ std::string TransponderText(int ordinal, uint32_t frq, uint32_t pol, uint32_t sy
 std::optional<uint32_t> ReadNodeNumber(const ChannelDatabase& db, int kind, int slot,
                                        int fieldIndex, bool declarationOrder) {
     if (std::optional<uint32_t> value = db.GetNodeNumber(kind, slot, fieldIndex, declarationOrder)) {
-        const FieldList* list = db.Schema().GetFieldList(kind, declarationOrder);
-        const NodeField& field = (*list)[static_cast<size_t>(fieldIndex)];
+        const NodeField* field = db.FieldAt(kind, fieldIndex, declarationOrder);
         // A full word with its top bit set reads as "-n", which has no number.
-        if (field.width >= 32 && (*value & 0x80000000u)) return 0u;
+        if (field && field->width >= 32 && (*value & 0x80000000u)) return 0u;
         return value;
     }
     std::string text;

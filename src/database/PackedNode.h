@@ -17,6 +17,9 @@ constexpr uint32_t NodeIdSat(uint32_t id) { return (id >> 20) & 0xFF; }
 constexpr uint32_t NodeIdTp(uint32_t id) { return (id >> 10) & 0x3FF; }
 constexpr uint32_t NodeIdProg(uint32_t id) { return id & 0x3FF; }
 
+// The longest stored record: 4 id bytes and a length byte that counts up to 255.
+constexpr size_t kMaxPackedRecord = 4 + 255;
+
 // Index-table type an id belongs to: 2 satellite, 1 TP, 0 program, -1 invalid.
 int ClassifyNodeId(uint32_t id);
 

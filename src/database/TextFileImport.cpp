@@ -115,7 +115,7 @@ public:
         : m_db(db),
           m_nav(navigator),
           m_fields(db),
-          m_progIdField(db.FieldIndexByName(kProgNode, "prog_id", false)) {}
+          m_progIdField(db.ProgIdFieldIndex()) {}
 
     // Processes lines until one cannot be read; false when the import fails.
     bool ReadLines(ByteReader& reader) {
@@ -145,7 +145,7 @@ private:
     ChannelDatabase& m_db;
     NavigatorModel& m_nav;
     FieldIndexCache m_fields;
-    const int m_progIdField;  // position-table index, as the id search reads it
+    const int m_progIdField;  // the index the id search reads
     NavItem* m_satellite = nullptr;
     std::unordered_map<std::string, NavItem*> m_tpByKey;  // of m_satellite, by folded key
     LowestFreeIds m_satIds{kMaxSatId};
