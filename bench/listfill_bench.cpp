@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLocale>
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -19,6 +20,8 @@
 #include "NodeSchema.h"
 #include "Profile.h"
 #include "ProgramFilter.h"
+#include "ProgramSort.h"
+#include "SortMenu.h"
 #include "ProgramListTableModel.h"
 #include "Prompter.h"
 
@@ -227,5 +230,19 @@ int main(int argc, char** argv) {
           MeasureAfter(kRuns, [&] { find("Program 1"); }, [&] { find(""); }), "< 30 ms");
     find("Program 12");
     std::printf("rows shown for \"Program 12\": %d\n", view.model()->rowCount());
+    find("");
+
+    // Sort by Name of every row with the collator the editor uses (one step
+    // of the list's history each; the order alternates so that each run sorts).
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    bool descending = false;
+    Print("Sort by Name, all rows (locale collator)",
+          MeasureAfter(5, [&] { view.selectAll(); },
+                       [&] {
+                           descending = !descending;
+                           view.Sort({cf::SortField::Name, descending, SortMenu::LocaleNameCompare()});
+                           view.viewport()->repaint();
+                       }),
+          "-");
     return movesRefilled ? 1 : 0;
 }

@@ -177,11 +177,20 @@ std::vector<int> CChanForgeView::SelectedRows() const {
 
 int CChanForgeView::CurrentRow() const { return m_filter->SourceRow(currentIndex().row()); }
 
+// One range per run of adjacent shown rows: a selection of thousands of
+// single-row ranges makes every later selection change slow.
 void CChanForgeView::SelectRows(const std::vector<int>& rows, int current) {
+    std::vector<int> shown;
+    shown.reserve(rows.size());
+    for (int row : rows)
+        if (const int r = m_filter->ShownRow(row); r >= 0) shown.push_back(r);
+    std::sort(shown.begin(), shown.end());
     QItemSelection selection;
-    for (int row : rows) {
-        const QModelIndex index = m_filter->index(m_filter->ShownRow(row), 0);
-        if (index.isValid()) selection.select(index, index);
+    for (size_t i = 0; i < shown.size();) {
+        size_t end = i + 1;
+        while (end < shown.size() && shown[end] <= shown[end - 1] + 1) ++end;
+        selection.select(m_filter->index(shown[i], 0), m_filter->index(shown[end - 1], 0));
+        i = end;
     }
     selectionModel()->select(selection,
                              QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
@@ -197,20 +206,9 @@ void CChanForgeView::SelectRows(const std::vector<int>& rows, int current) {
 // filtering is still selected, and in sight, when the bar closes.
 void CChanForgeView::SetFindText(const QString& text) {
     const std::vector<int> selected = SelectedRows();
-    const int current = m_filter->SourceRow(currentIndex().row());
+    const int current = CurrentRow();
     m_filter->SetFindText(text);
-    QItemSelection selection;
-    for (int row : selected) {
-        const int shown = m_filter->ShownRow(row);
-        if (shown >= 0) selection.select(m_filter->index(shown, 0), m_filter->index(shown, 0));
-    }
-    selectionModel()->select(selection,
-                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    const QModelIndex currentShown = m_filter->index(m_filter->ShownRow(current), 0);
-    if (currentShown.isValid()) {
-        selectionModel()->setCurrentIndex(currentShown, QItemSelectionModel::NoUpdate);
-        scrollTo(currentShown);
-    }
+    SelectRows(selected, current);
 }
 
 void CChanForgeView::FocusFirstShownRow() {
