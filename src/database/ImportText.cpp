@@ -85,9 +85,13 @@ int FieldIndexCache::operator()(int kind, const char* name) {
     return entry->second;
 }
 
-std::string SingleByteTextToUtf8(std::string_view bytes) {
-    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
-        return std::string(bytes);
+namespace {
+
+// Copies the valid UTF-8 sequences of bytes; every other byte goes to
+// onInvalid(rest, out), which appends what stands for it and returns false to
+// end the text there.
+template <typename OnInvalid>
+std::string CopyValidUtf8(std::string_view bytes, OnInvalid onInvalid) {
     std::string out;
     out.reserve(bytes.size());
     size_t i = 0;
@@ -98,30 +102,32 @@ std::string SingleByteTextToUtf8(std::string_view bytes) {
             i += length;
             continue;
         }
-        const uint8_t latin1 = static_cast<uint8_t>(bytes[i++]);
-        out.push_back(static_cast<char>(0xC0 | (latin1 >> 6)));
-        out.push_back(static_cast<char>(0x80 | (latin1 & 0x3F)));
+        if (!onInvalid(bytes.substr(i), out)) break;
+        ++i;
     }
     return out;
 }
 
+}  // namespace
+
+std::string SingleByteTextToUtf8(std::string_view bytes) {
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<uint8_t>(c) < 0x80; }))
+        return std::string(bytes);
+    return CopyValidUtf8(bytes, [](std::string_view rest, std::string& out) {
+        const uint8_t latin1 = static_cast<uint8_t>(rest[0]);
+        out.push_back(static_cast<char>(0xC0 | (latin1 >> 6)));
+        out.push_back(static_cast<char>(0x80 | (latin1 & 0x3F)));
+        return true;
+    });
+}
+
 std::string Utf8TextToUtf8(std::string_view bytes) {
-    bytes = bytes.substr(0, bytes.find('\0'));
-    std::string out;
-    out.reserve(bytes.size());
-    size_t i = 0;
-    while (i < bytes.size()) {
-        const size_t length = ValidSequenceLength(bytes.substr(i));
-        if (length) {
-            out.append(bytes.substr(i, length));
-            i += length;
-            continue;
-        }
-        if (IsCutSequence(bytes.substr(i))) break;
+    const std::string_view text = bytes.substr(0, bytes.find('\0'));
+    return CopyValidUtf8(text, [](std::string_view rest, std::string& out) {
+        if (IsCutSequence(rest)) return false;
         out.append("\xEF\xBF\xBD");
-        ++i;
-    }
-    return out;
+        return true;
+    });
 }
 
 size_t CodePointCount(std::string_view utf8) {

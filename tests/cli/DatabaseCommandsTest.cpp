@@ -7,6 +7,7 @@
 #include "AllCodeImage.h"
 #include "ByteIo.h"
 #include "ChannelDatabase.h"
+#include "CliRun.h"
 #include "Command.h"
 #include "DatabaseBuilders.h"
 #include "DatabaseFiles.h"
@@ -49,12 +50,8 @@ protected:
     }
 
     int Run(std::vector<std::string> args) {
-        out.str("");
-        err.str("");
-        args.insert(args.end(), {"--schema", test::BundledTemplatePath()});
-        StreamPrompter prompter(err, Answer::No);
-        CommandContext ctx{out, err, prompter, ScriptLocation{dir.Path("bin"), dir.Path("config")}};
-        return registry.Run(args, ctx);
+        return test::RunCliCommand(registry, std::move(args), out, err, dir.Path("bin"),
+                                   dir.Path("config"));
     }
     // An image with a boot, default, user (real CRC) and code chunk; the default
     // area holds the source database, the user area is erased.

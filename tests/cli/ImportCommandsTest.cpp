@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ChannelDatabase.h"
+#include "CliRun.h"
 #include "Command.h"
 #include "DatabaseFiles.h"
 #include "ImportBuilders.h"
@@ -21,12 +22,8 @@ protected:
     void SetUp() override { RegisterBuiltinCommands(registry); }
 
     int Run(std::vector<std::string> args) {
-        out.str("");
-        err.str("");
-        args.insert(args.end(), {"--schema", test::BundledTemplatePath()});
-        StreamPrompter prompter(err, Answer::No);
-        CommandContext ctx{out, err, prompter, ScriptLocation{dir.File("bin"), dir.File("config")}};
-        return registry.Run(args, ctx);
+        return test::RunCliCommand(registry, std::move(args), out, err, dir.File("bin"),
+                                   dir.File("config"));
     }
     std::string Write(const std::string& name, const std::string& bytes) {
         const std::string path = dir.File(name);

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "ChannelDatabase.h"
+#include "CliRun.h"
 #include "Command.h"
 #include "Csv.h"
 #include "DatabaseBuilders.h"
@@ -28,12 +29,8 @@ protected:
     void SetUp() override { RegisterBuiltinCommands(registry); }
 
     int Run(std::vector<std::string> args) {
-        out.str("");
-        err.str("");
-        args.insert(args.end(), {"--schema", test::BundledTemplatePath()});
-        StreamPrompter prompter(err, Answer::No);
-        CommandContext ctx{out, err, prompter, ScriptLocation{dir.Path("bin"), dir.Path("config")}};
-        return registry.Run(args, ctx);
+        return test::RunCliCommand(registry, std::move(args), out, err, dir.Path("bin"),
+                                   dir.Path("config"));
     }
     std::string Save(ChannelDatabase& db, const std::string& name) {
         const std::string path = dir.Path(name);
