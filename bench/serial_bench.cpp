@@ -109,17 +109,6 @@ Figures MeasureTransfer(StbSimulator& sim, StbCommand& command, const std::vecto
     });
 }
 
-bool Connect(StbCommand& command)
-{
-    uint32_t version = 0;
-    ChunkTable table;
-    if (command.Handshake(version, {}, {}) != kLinkOk) return false;
-    command.SetProtocolVersion(version);
-    if (command.GetStbInfo(version, table) != kLinkOk) return false;
-    command.SetProtocolVersion(version);
-    return true;
-}
-
 std::vector<uint8_t> Incompressible(size_t size)
 {
     std::vector<uint8_t> data(size);
@@ -142,7 +131,7 @@ bool RunDownload(uint32_t baud, const std::vector<uint8_t>& data)
     Figures transfer;
     const Figures download = Measure(sim, [&] {
         command.PrepareTransfer({data});
-        if (!Connect(command)) return kLinkTargetNotConnected;
+        if (uint32_t version = 0; !ConnectToReceiver(command, version)) return kLinkTargetNotConnected;
         transfer = Measure(sim, [&] {
             const LinkError code = command.SetAddress(0);
             return code != kLinkOk ? code : command.TransferData(data, {}, {});
@@ -169,7 +158,7 @@ bool RunLine(uint32_t baud)
     SerialPort port;
     if (!port.Open(sim.SlavePath(), baud ? baud : 115200, kParityEven, 1)) return false;
     StbCommand command(port);
-    if (!Connect(command)) return false;
+    if (uint32_t version = 0; !ConnectToReceiver(command, version)) return false;
 
     std::vector<uint8_t> buffer(0x800000);
     uint32_t size = 0;

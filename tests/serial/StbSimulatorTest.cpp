@@ -361,17 +361,6 @@ protected:
         return -1;
     }
 
-    // Handshake, then version and chunk table; `version` is the one settled on.
-    static bool Connect(StbCommand& command, uint32_t& version)
-    {
-        ChunkTable table;
-        if (command.Handshake(version, {}, {}) != kLinkOk) return false;
-        command.SetProtocolVersion(version);
-        if (command.GetStbInfo(version, table) != kLinkOk) return false;
-        command.SetProtocolVersion(version);
-        return true;
-    }
-
     std::filesystem::path m_dir;
     pid_t m_pid = -1;
     int m_out = -1;
@@ -394,7 +383,7 @@ TEST_F(StbSimProgramTest, ServesTheFileAndWritesEachBurnBack)
         ASSERT_TRUE(port.Open(device, 115200, kParityEven, 1));
         StbCommand command(port);
         uint32_t version = 0;
-        ASSERT_TRUE(Connect(command, version));
+        ASSERT_TRUE(ConnectToReceiver(command, version));
         EXPECT_EQ(0x21u, version);
         auto chunks = Walk(image);
         ASSERT_EQ(kLinkOk, command.SetAddress(0));
@@ -427,7 +416,7 @@ TEST_F(StbSimProgramTest, MissingFileServesTheFactoryImage)
     ASSERT_TRUE(port.Open(line.substr(prefix.size()), 115200, kParityEven, 1));
     StbCommand command(port);
     uint32_t version = 0;
-    ASSERT_TRUE(Connect(command, version));
+    ASSERT_TRUE(ConnectToReceiver(command, version));
     std::vector<uint8_t> dumped(0x200000);
     uint32_t size = 0;
     ASSERT_EQ(kLinkOk, command.DumpFlash(dumped, size, {}, CancelAfter(30), 0, 0));

@@ -2,6 +2,7 @@
 
 #include "ByteIo.h"
 #include "FileUtil.h"
+#include "StbCommand.h"
 #include "StbSimulatorImpl.h"
 
 #include <fcntl.h>
@@ -644,6 +645,15 @@ bool StbSimulator::Impl::DecodeLzma(const std::vector<uint8_t>& in, uint32_t out
     bool ok = ret == LZMA_STREAM_END && strm.avail_out == 0 && strm.avail_in == 0;
     lzma_end(&strm);
     return ok;
+}
+
+bool ConnectToReceiver(StbCommand& command, uint32_t& version) {
+    ChunkTable table;
+    if (command.Handshake(version, {}, {}) != kLinkOk) return false;
+    command.SetProtocolVersion(version);
+    if (command.GetStbInfo(version, table) != kLinkOk) return false;
+    command.SetProtocolVersion(version);
+    return true;
 }
 
 }  // namespace cf

@@ -9,6 +9,8 @@
 
 namespace cf {
 
+class StbCommand;
+
 // Which command line the simulated receiver speaks after the handshake.
 enum class StbGeneration {
     Packet,  // answers the handshake with the banner's complement; framed packets
@@ -155,5 +157,9 @@ private:
 
 // Flash size code for an image of `size` bytes: 1 (512 KiB), 3 (1 MiB) or 5 (2 MiB and above).
 int FlashSizeCodeFor(size_t size);
+
+// Handshake, then version and chunk table, each time settling on the version
+// the receiver reported; true when both steps succeeded.
+bool ConnectToReceiver(StbCommand& command, uint32_t& version);
 
 }  // namespace cf
