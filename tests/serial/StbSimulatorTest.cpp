@@ -5,6 +5,8 @@
 #include "Crc32Mpeg2.h"
 #include "FactoryImage.h"
 #include "FileUtil.h"
+#include "Lzma.h"
+#include "PacketCommands.h"
 #include "StbSimulatorFixture.h"
 #include "StbSimulatorImpl.h"
 
@@ -242,6 +244,46 @@ TEST_F(SimPacketTest, ReceiverErrorsComeFromTheMemoryModelAndTheRules)
     EXPECT_EQ(kStbParameterError, Command().DumpFlash(buffer, size, {}, {}, 0x7FFFFFF0, 16));
     auto stats = Sim().Stats();
     EXPECT_EQ(1, stats.CountOf("version"));  // receiver errors are never repeated
+}
+
+// The receiver decodes a compressed transfer as its packets arrive and judges the
+// stream at its last byte: a stream that is cut short, runs on past its end or
+// announces another size than the command is refused and nothing is stored.
+TEST_F(SimPacketTest, CompressedTransfersAreDecodedAsTheyArriveAndCheckedAtTheEnd)
+{
+    std::vector<uint8_t> block(5000);
+    for (size_t i = 0; i < block.size(); ++i) block[i] = uint8_t(i % 7 == 0 ? i : 'x');
+    std::vector<uint8_t> stream;
+    ASSERT_EQ(kLinkOk, Compress(block, stream));
+    std::vector<uint8_t> otherSize = stream;
+    otherSize[5] ^= 1;  // the header's uncompressed size, low byte
+    std::vector<uint8_t> runsOn = stream;
+    runsOn.insert(runsOn.end(), 3, 0);
+    const std::vector<uint8_t> cutShort(stream.begin(), stream.end() - 2);
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>& wire;
+        uint8_t status;
+    } cases[] = {{"other size", otherSize, 1}, {"runs on", runsOn, 1}, {"cut short", cutShort, 1},
+                 {"whole", stream, 3}};  // last: the others must find nothing stored
+    ASSERT_TRUE(Start());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(kLinkOk, Command().SetAddress(0));
+        const std::string command =
+            "transfer -z " + std::to_string(block.size()) + " " + std::to_string(c.wire.size()) + "\r";
+        ASSERT_EQ(kLinkOk, Command().PacketGeneration().ExecCommand(command, 1000));
+        Packet reply;
+        uint32_t index = 1;
+        for (size_t sent = 0; sent < c.wire.size(); sent += 1024, ++index) {
+            const size_t count = std::min<size_t>(1024, c.wire.size() - sent);
+            ASSERT_EQ(kLinkOk, Command().Packets().SendDataPacket(index, c.wire.data() + sent, count));
+            ASSERT_EQ(kLinkOk, Command().Packets().ReceivePacket(reply, 1500));
+        }
+        EXPECT_EQ(c.status, reply.payload[0]);
+        const std::vector<uint8_t> stored = Sim().Sdram(0, block.size());
+        EXPECT_EQ(c.status == 3, stored == block);
+    }
 }
 
 // Paced at 115200 baud a dump cannot beat the wire: 11 bits a byte.

@@ -29,6 +29,8 @@ constexpr int kWriteStallMs = 3000;  // a write that makes no progress this long
 constexpr size_t kMaxLine = 256;
 constexpr size_t kMaxChunks = 16;
 constexpr size_t kChunkRecord = 128;
+constexpr size_t kLzmaHeaderBytes = 13;  // properties, dictionary size, uncompressed size
+constexpr std::chrono::microseconds kSpinAhead{200};  // beyond a thread's usual wake-up delay
 
 }  // namespace
 
@@ -185,6 +187,16 @@ void SimWire::SleepUntil(SimClock::time_point t)
     std::this_thread::sleep_for(d);
 }
 
+// A UART shifts its bytes out on time; a sleeping thread wakes some tens of
+// microseconds late, which at 921600 baud is a few bytes per slice. The paced
+// line sleeps to just short of each moment and spins through the rest.
+void SimWire::WaitUntilExactly(SimClock::time_point t)
+{
+    SleepUntil(t - kSpinAhead);
+    while (SimClock::now() < t && !m_stop.load(std::memory_order_relaxed)) {
+    }
+}
+
 void SimWire::Sleep(SimClock::duration d)
 {
     SleepUntil(SimClock::now() + d);
@@ -221,7 +233,12 @@ bool SimWire::Emit(const uint8_t* p, size_t n)
     size_t slice = std::max<size_t>(1, std::chrono::milliseconds(1) / m_byteTime);
     for (size_t i = 0; i < n;) {
         size_t k = std::min(slice, n - i);
-        SleepUntil(start + m_byteTime * (i + k));
+        // Only the last slice's moment shows on the other side as a late reply.
+        const SimClock::time_point due = start + m_byteTime * (i + k);
+        if (i + k == n)
+            WaitUntilExactly(due);
+        else
+            SleepUntil(due);
         if (!WriteAll(p + i, k)) return false;
         i += k;
     }
@@ -626,25 +643,64 @@ bool StbSimulator::Impl::RangeInFlash(uint32_t a, uint32_t length, uint32_t& tot
     return uint64_t(a) + total <= flash.size();
 }
 
-// The stream of the LZMA SDK encoder: 13-byte header with the uncompressed size.
-bool StbSimulator::Impl::DecodeLzma(const std::vector<uint8_t>& in, uint32_t outSize,
-                                    std::vector<uint8_t>& out) const
+// ---------------------------------------------------------------- lzma
+
+void SimLzmaDecoder::Begin(uint32_t size)
 {
-    if (in.size() < 13) return false;
-    uint64_t announced = 0;
-    for (int i = 0; i < 8; ++i) announced |= uint64_t(in[5 + i]) << (8 * i);
-    if (announced != outSize) return false;
-    lzma_stream strm = LZMA_STREAM_INIT;
-    if (lzma_alone_decoder(&strm, UINT64_MAX) != LZMA_OK) return false;
-    out.assign(outSize, 0);
-    strm.next_in = in.data();
-    strm.avail_in = in.size();
-    strm.next_out = out.data();
-    strm.avail_out = out.size();
-    lzma_ret ret = lzma_code(&strm, LZMA_FINISH);
-    bool ok = ret == LZMA_STREAM_END && strm.avail_out == 0 && strm.avail_in == 0;
-    lzma_end(&strm);
+    End();
+    m_size = size;
+    m_header.clear();
+    m_out.assign(size, 0);
+    m_ended = false;
+    m_ok = lzma_alone_decoder(&m_stream, UINT64_MAX) == LZMA_OK;
+    m_active = true;
+    m_stream.next_out = m_out.data();
+    m_stream.avail_out = m_out.size();
+}
+
+bool SimLzmaDecoder::Feed(const uint8_t* bytes, size_t count)
+{
+    if (!m_ok) return false;
+    for (size_t i = 0; i < count && m_header.size() < kLzmaHeaderBytes; ++i) {
+        m_header.push_back(bytes[i]);
+        if (m_header.size() == kLzmaHeaderBytes) {
+            uint64_t announced = 0;
+            for (int k = 0; k < 8; ++k) announced |= uint64_t(m_header[5 + k]) << (8 * k);
+            m_ok = announced == m_size;
+        }
+    }
+    if (!m_ok) return false;
+    m_stream.next_in = bytes;
+    m_stream.avail_in = count;
+    while (m_ok && m_stream.avail_in > 0) {
+        if (m_ended) {
+            m_ok = false;  // bytes after the end of the stream
+            break;
+        }
+        const lzma_ret ret = lzma_code(&m_stream, LZMA_RUN);
+        if (ret == LZMA_STREAM_END)
+            m_ended = true;
+        else if (ret != LZMA_OK || (m_stream.avail_out == 0 && m_stream.avail_in > 0))
+            m_ok = false;
+    }
+    return m_ok;
+}
+
+bool SimLzmaDecoder::Finish(std::vector<uint8_t>& out)
+{
+    if (m_ok && !m_ended) m_ok = lzma_code(&m_stream, LZMA_FINISH) == LZMA_STREAM_END;
+    const bool ok = m_ok && m_header.size() == kLzmaHeaderBytes && m_stream.avail_out == 0;
+    if (ok) out = std::move(m_out);
+    End();
     return ok;
+}
+
+void SimLzmaDecoder::End()
+{
+    if (m_active) lzma_end(&m_stream);
+    m_stream = LZMA_STREAM_INIT;
+    m_active = false;
+    m_ok = false;
 }
 
 bool ConnectToReceiver(StbCommand& command, uint32_t& version) {

@@ -5,6 +5,8 @@
 
 #include "StbSimulator.h"
 
+#include <lzma.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -73,6 +75,7 @@ private:
     bool Emit(const uint8_t* bytes, size_t count);
     bool WriteAll(const uint8_t* bytes, size_t count);
     void SleepUntil(SimClock::time_point t);
+    void WaitUntilExactly(SimClock::time_point t);
 
     std::atomic<bool>& m_stop;
     StbSimStats& m_stats;
@@ -87,6 +90,36 @@ private:
     SimClock::time_point m_lastRxWhen{};  // when the last byte taken had crossed the line
     SimFaultDice m_rxDice;
     SimFaultDice m_txDice;
+};
+
+// The receiver's decoder of an LZMA SDK stream (13-byte header with the
+// uncompressed size), fed packet by packet as the transfer arrives so that the
+// last packet is answered without a pause for decoding the whole block.
+class SimLzmaDecoder {
+public:
+    SimLzmaDecoder() = default;
+    ~SimLzmaDecoder() { End(); }
+    SimLzmaDecoder(const SimLzmaDecoder&) = delete;
+    SimLzmaDecoder& operator=(const SimLzmaDecoder&) = delete;
+
+    // Starts a stream that must decode to exactly `size` bytes.
+    void Begin(uint32_t size);
+    // Decodes the next bytes of the stream; false once the stream is bad.
+    bool Feed(const uint8_t* bytes, size_t count);
+    // True when the stream announced `size`, ended with its last byte and gave
+    // `size` bytes, which move to `out`.
+    bool Finish(std::vector<uint8_t>& out);
+
+private:
+    void End();
+
+    lzma_stream m_stream = LZMA_STREAM_INIT;
+    bool m_active = false;
+    bool m_ok = false;
+    bool m_ended = false;
+    uint32_t m_size = 0;
+    std::vector<uint8_t> m_header;
+    std::vector<uint8_t> m_out;
 };
 
 // One packet as the receiver sees it on the wire.
@@ -122,8 +155,6 @@ struct StbSimulator::Impl {
     uint32_t CheckBurn() const;
     std::vector<uint8_t> Burn();  // writes sdram into the flash; returns the new flash
     bool RangeInFlash(uint32_t address, uint32_t length, uint32_t& total) const;
-    bool DecodeLzma(const std::vector<uint8_t>& in, uint32_t outSize,
-                    std::vector<uint8_t>& out) const;
 
     // --- packet line (StbSimulatorPacket.cpp) ---
     void ServePacketMode();
@@ -198,6 +229,7 @@ struct StbSimulator::Impl {
     uint32_t xferWireSize = 0;  // bytes sent (compressed size for "-z")
     bool xferCompressed = false;
     std::vector<uint8_t> xferData;
+    SimLzmaDecoder xferDecoder;
     uint32_t xferLastIndex = 0;
     bool xferComplete = false;
     // dump

@@ -296,6 +296,7 @@ uint32_t StbSimulator::Impl::BeginTransfer(uint32_t seq, uint32_t size, uint32_t
     xferCompressed = compressed;
     xferWireSize = wireSize;
     xferData.clear();
+    if (compressed) xferDecoder.Begin(size);
     xferLastIndex = 0;
     xferComplete = false;
     return 0;
@@ -367,6 +368,7 @@ void StbSimulator::Impl::OnData(const SimPacket& p)
         return SendStatus(seq, kStatusOk, xferLastIndex);
     }
     xferData.insert(xferData.end(), p.payload.begin() + 4, p.payload.end());
+    if (xferCompressed) xferDecoder.Feed(p.payload.data() + 4, block);
     xferLastIndex = index;
     if (xferData.size() == xferWireSize) return FinishPacketTransfer(seq);
     SendStatus(seq, kStatusOk, index);
@@ -376,7 +378,7 @@ void StbSimulator::Impl::FinishPacketTransfer(uint32_t seq)
 {
     std::vector<uint8_t> data;
     if (xferCompressed) {
-        if (!DecodeLzma(xferData, xferSize, data)) {
+        if (!xferDecoder.Finish(data)) {
             stream = Stream::None;
             return SendStatus(seq, kStatusError, kParameterError);
         }
