@@ -93,8 +93,8 @@ bool PacketLink::HuntMarker(uint32_t timeoutMs)
     uint8_t current = 0;
     while (!Elapsed(start, timeoutMs)) {
         if (current != kMarker[0]) {
-            if (m_port.ReadAvailable(&current, 1) == 0)
-                m_port.WaitForBytes(1, RemainingMs(start, timeoutMs));
+            // Waiting first asks the driver once; a byte already held is taken at once.
+            if (m_port.WaitForBytes(1, RemainingMs(start, timeoutMs))) m_port.ReadAvailable(&current, 1);
             continue;
         }
         size_t matched = 1;

@@ -232,6 +232,14 @@ bool SerialPort::WaitForBytes(size_t count, uint32_t timeoutMs)
     if (Buffered() >= count) return true;
     const Clock::time_point start = Clock::now();
     size_t pausedAt = SIZE_MAX;  // bytes held when the last pause began
+    // Missing bytes that the line cannot have carried yet are slept through before
+    // the driver is asked: asking first would only fetch part of them. Otherwise
+    // the descriptor is waited on first, which returns at once when bytes are
+    // there and saves a read that would come back empty when they are not.
+    if (PauseForLine(count - Buffered(), timeoutMs))
+        pausedAt = Buffered();
+    else
+        (void)PollFor(m_fd, POLLIN, static_cast<int>(timeoutMs));  // the pump below judges the outcome
     for (;;) {
         Pump();
         const size_t have = Buffered();
