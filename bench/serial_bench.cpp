@@ -3,13 +3,19 @@
 // Prints, per run: time, the protocol's own lower bound (every byte of both
 // directions on the wire one after the other, as stop-and-wait sends them),
 // efficiency = lower bound / time, throughput, and the CPU time this side
-// spent per MiB.
+// spent per MiB. The downloads run as a session does, connect included, once
+// with a dense firmware-like block and once with the fullest user database.
+#include "ChannelDatabase.h"
 #include "Crc32Mpeg2.h"
+#include "FlashDbImage.h"
 #include "FlashImageBuilder.h"
+#include "ListBuilders.h"
 #include "PacketCommands.h"
+#include "Prompter.h"
 #include "SerialPort.h"
 #include "StbCommand.h"
 #include "StbSimulator.h"
+#include "TestSchemas.h"
 #include "TransferEncoder.h"
 
 #include <chrono>
@@ -50,6 +56,7 @@ struct Figures {
     double cpuSeconds = 0;
     uint64_t wireBytes = 0;
     double simulatorLate = 0;  // line idle because the simulator was late, not this side
+    double prescribedSeconds = 0;  // pauses the protocol takes by design, part of the bound
     long wakeups = 0;          // context switches of this side's thread
 };
 
@@ -84,7 +91,7 @@ void Print(const char* name, uint32_t baud, size_t payload, const Figures& f, co
     std::printf("%-26s %-7s code %u  time %6.2f s  wire %7llu B", name, baud ? "paced" : "unpaced", f.code,
                 f.seconds, static_cast<unsigned long long>(f.wireBytes));
     if (baud) {
-        const double bound = static_cast<double>(f.wireBytes) * kBitsPerByte / baud;
+        const double bound = static_cast<double>(f.wireBytes) * kBitsPerByte / baud + f.prescribedSeconds;
         std::printf("  bound %5.2f s  efficiency %.3f", bound, bound / f.seconds);
         if (e.waitSeconds > 0 || f.simulatorLate > 0)
             std::printf(" (link alone %.3f: less %.2f s waiting for the encoder, %.2f s simulator late)",
@@ -117,19 +124,45 @@ std::vector<uint8_t> Incompressible(size_t size)
     return data;
 }
 
+// A user database as the receiver stores it, with as many programs of a generated
+// list as its index holds, padded to the 2 MiB block: the densest database a
+// download sends.
+std::vector<uint8_t> BuildFullUserDatabase()
+{
+    for (int programs = 30000; programs > 0; programs -= 1000) {
+        RecordingPrompter prompter;
+        ChannelDatabase db(test::BundledSchema(), prompter);
+        test::FillList(db, programs);
+        std::vector<uint8_t> image;
+        if (BuildUserImage(db, image, static_cast<int64_t>(kBlockBytes))) {
+            std::printf("user database: %d programs\n", programs);
+            return image;
+        }
+    }
+    return {};
+}
+
+const std::vector<uint8_t>& FullUserDatabase()
+{
+    static const std::vector<uint8_t> image = BuildFullUserDatabase();
+    return image;
+}
+
 // A download as the workflow runs it: the block is handed to the encoder when the
 // session starts, so its encoding overlaps the handshake and the version and
-// chunk-table exchange; the transfer waits only for what is left.
-bool RunDownload(uint32_t baud, const std::vector<uint8_t>& data)
+// chunk-table exchange; the transfer waits only for what is left. The bound
+// counts the pause the handshake takes by design before its first attempt.
+bool RunDownload(uint32_t baud, const char* name, const std::vector<uint8_t>& data)
 {
     StbSimOptions options;
     options.baud = baud;
     StbSimulator sim(FlashImageBuilder::StandardImage(kBlockBytes, 9), options);
     SerialPort port;
-    if (!sim.Start() || !port.Open(sim.SlavePath(), baud ? baud : 115200, kParityEven, 1)) return false;
+    if (data.empty() || !sim.Start() || !port.Open(sim.SlavePath(), baud ? baud : 115200, kParityEven, 1))
+        return false;
     StbCommand command(port);
     Figures transfer;
-    const Figures download = Measure(sim, [&] {
+    Figures download = Measure(sim, [&] {
         command.PrepareTransfer({data});
         if (uint32_t version = 0; !ConnectToReceiver(command, version)) return kLinkTargetNotConnected;
         transfer = Measure(sim, [&] {
@@ -138,9 +171,9 @@ bool RunDownload(uint32_t baud, const std::vector<uint8_t>& data)
         });
         return transfer.code;
     });
-    const bool exact = download.code == kLinkOk && sim.Sdram(0, kBlockBytes) == data;
-    Print(exact ? "download 2 MiB firmware" : "download firmware (MISMATCH)", baud, data.size(), download,
-          LastEncoding(command));
+    const bool exact = download.code == kLinkOk && sim.Sdram(0, data.size()) == data;
+    download.prescribedSeconds = HandshakeTiming{}.pauseMs / 1000.0;
+    Print(exact ? name : "download (MISMATCH)", baud, data.size(), download, LastEncoding(command));
     Print("  its transfer step", baud, data.size(), transfer, LastEncoding(command));
     return exact;
 }
@@ -180,7 +213,9 @@ bool RunLine(uint32_t baud)
           packed, LastEncoding(command));
     const std::vector<std::string> commands = sim.Stats().commands;
     std::printf("%-26s %-7s receiver saw \"%s\"\n", "", "", commands.empty() ? "" : commands.back().c_str());
-    return exact && plainExact && packedExact && RunDownload(baud, firmware);
+    const bool firmwareDownload = RunDownload(baud, "download 2 MiB firmware", firmware);
+    return exact && plainExact && packedExact && firmwareDownload &&
+           RunDownload(baud, "download 2 MiB user db", FullUserDatabase());
 }
 
 void CrcThroughput()
