@@ -1,5 +1,6 @@
 #include "UploadWorkflow.h"
 
+#include "AllCodeImage.h"
 #include "FileUtil.h"
 
 #include <chrono>
@@ -10,10 +11,6 @@ namespace cf {
 
 namespace {
 
-// The user chunk's header area and the receiver data behind it come before
-// its database.
-constexpr uint32_t kUserDatabaseOffset = 0x20080;
-constexpr uint32_t kChunkHeaderBytes = 128;
 constexpr uint64_t kLastAddress = 0xFFFFFFFFu;
 
 bool EndsWith(const std::string& text, const char* tail) {
@@ -42,8 +39,8 @@ bool UserRange(const DatabaseChunks& chunks, FlashRange& range, std::string& mes
     }
     // A chunk no larger than the part before its database gives no range
     // (taken as is, it would read a negative length, or the whole flash).
-    if (chunks.userSize <= kUserDatabaseOffset ||
-        !MakeRange(chunks.userStart + kUserDatabaseOffset, chunks.userSize - kUserDatabaseOffset,
+    if (chunks.userSize <= kUserAreaSkip ||
+        !MakeRange(chunks.userStart + kUserAreaSkip, chunks.userSize - kUserAreaSkip,
                    range)) {
         message = kMsgUserChunkEmpty;
         return false;
@@ -56,8 +53,8 @@ bool DefaultRange(const DatabaseChunks& chunks, FlashRange& range, std::string& 
         message = kMsgNoDefaultChunk;
         return false;
     }
-    if (chunks.defaultNext <= kChunkHeaderBytes ||
-        !MakeRange(chunks.defaultStart + kChunkHeaderBytes, chunks.defaultNext - kChunkHeaderBytes,
+    if (chunks.defaultNext <= kChunkHeaderArea ||
+        !MakeRange(chunks.defaultStart + kChunkHeaderArea, chunks.defaultNext - kChunkHeaderArea,
                    range)) {
         message = kMsgDefaultChunkEmpty;
         return false;
