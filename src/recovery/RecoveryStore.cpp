@@ -196,12 +196,14 @@ bool RecoveryStore::Write(const RecoveryFiles& files, const std::string& origina
     ++m_sequence;
     m_snapshotFile = info.snapshotFile;
     m_userDataFile = info.userDataFile;
+    m_hasCopy = true;
     DeleteCopyFiles(m_dir, m_base, {m_snapshotFile, m_userDataFile});
     return true;
 }
 
 void RecoveryStore::Delete() {
     if (m_base.empty()) return;
+    m_hasCopy = false;
     ::unlink(Join(m_dir, m_base + kInfoSuffix).c_str());
     DeleteCopyFiles(m_dir, m_base);
     m_snapshotFile.clear();

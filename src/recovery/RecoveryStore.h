@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -66,7 +67,8 @@ public:
     const std::string& Dir() const { return m_dir; }
     // Name of this process's copy; "" until the first write claimed it.
     const std::string& Base() const { return m_base; }
-    bool HasCopy() const { return m_sequence > 0 && !m_snapshotFile.empty(); }
+    // Whether a copy is in place; may be asked from any thread.
+    bool HasCopy() const { return m_hasCopy; }
 
     // Writes files as the copy of originalPath, then the side file that names
     // them (each through a temporary file renamed into place), and only then
@@ -94,6 +96,7 @@ private:
     unsigned m_sequence = 0;
     std::string m_snapshotFile;
     std::string m_userDataFile;
+    std::atomic<bool> m_hasCopy = false;
 };
 
 }  // namespace cf
