@@ -72,7 +72,8 @@ bool ParseRecoveryInfo(std::string_view text, RecoveryInfo& out) {
         if (key == "kind") out.kind = value;
         if (key == "snapshot") out.snapshotFile = value;
         if (key == "userdata") out.userDataFile = value;
-        if (key == "written") std::from_chars(value.data(), value.data() + value.size(), out.writtenAt);
+        if (key == "written")
+            std::from_chars(value.data(), value.data() + value.size(), out.writtenAt);
     }
     return !first && !out.originalPath.empty() && !out.kind.empty() &&
            IsPlainFileName(out.snapshotFile) &&

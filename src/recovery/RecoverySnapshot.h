@@ -19,7 +19,7 @@ struct RecoverySnapshot {
     NodeSchema schema;
     std::string originalPath;
     std::string kind;
-    std::vector<uint8_t> nodes;                   // the node buffer's used bytes
+    std::vector<uint8_t> nodes;                  // the node buffer's used bytes
     std::array<std::vector<uint32_t>, 3> slots;  // by kind, as the views hold them
     std::optional<FavoriteGroupSet> favorites;
     UserDataBlob userData;

@@ -163,7 +163,8 @@ bool RecoveryStore::Claim() {
         const int fd = ::mkostemp(tmp.data(), O_CLOEXEC);
         if (fd < 0) return false;
         const bool locked = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
-        const bool linked = locked && ::link(tmp.c_str(), Join(m_dir, base + kLockSuffix).c_str()) == 0;
+        const bool linked =
+            locked && ::link(tmp.c_str(), Join(m_dir, base + kLockSuffix).c_str()) == 0;
         const int err = errno;
         ::unlink(tmp.c_str());
         if (linked) {
@@ -231,16 +232,17 @@ std::vector<RecoveryCopy> RecoveryStore::DeadCopies() const {
         std::vector<uint8_t> text;
         RecoveryInfo info;
         if (!ReadWholeFile(infoPath, text) ||
-            !ParseRecoveryInfo(std::string_view(reinterpret_cast<const char*>(text.data()), text.size()),
-                               info)) {
+            !ParseRecoveryInfo(
+                std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), info)) {
             ::close(fd);
             continue;
         }
         copies.emplace_back(m_dir, base, std::move(info), fd);
     }
-    std::stable_sort(copies.begin(), copies.end(), [](const RecoveryCopy& a, const RecoveryCopy& b) {
-        return a.Info().writtenAt > b.Info().writtenAt;
-    });
+    std::stable_sort(copies.begin(), copies.end(),
+                     [](const RecoveryCopy& a, const RecoveryCopy& b) {
+                         return a.Info().writtenAt > b.Info().writtenAt;
+                     });
     return copies;
 }
 

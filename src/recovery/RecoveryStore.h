@@ -74,8 +74,8 @@ public:
     // them (each through a temporary file renamed into place), and only then
     // deletes the files of the previous copy, so a crash at any moment leaves
     // one complete copy. False when the folder or a file cannot be written.
-    bool Write(const RecoveryFiles& files, const std::string& originalPath,
-               const std::string& kind, int64_t writtenAt);
+    bool Write(const RecoveryFiles& files, const std::string& originalPath, const std::string& kind,
+               int64_t writtenAt);
 
     // Deletes this process's copy (kept: the lock, for the next write).
     void Delete();

@@ -4,7 +4,8 @@
 
 namespace cf {
 
-RecoveryWriter::RecoveryWriter(RecoveryStore& store) : m_store(store), m_thread([this] { Run(); }) {}
+RecoveryWriter::RecoveryWriter(RecoveryStore& store)
+    : m_store(store), m_thread([this] { Run(); }) {}
 
 RecoveryWriter::~RecoveryWriter() {
     {

@@ -58,7 +58,8 @@ SessionRecovery::SessionRecovery(CMainFrame& frame, const std::string& dir)
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &SessionRecovery::WriteDue);
     m_writer->SetDoneHandler([this](bool ok) {
-        QMetaObject::invokeMethod(this, [this, ok] { Written(ok); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, ok] { Written(ok); }, Qt::QueuedConnection);
     });
     connect(&EditSession::Of(frame), &EditSession::changed, this,
             &SessionRecovery::EditStateChanged);
@@ -74,11 +75,12 @@ SessionRecovery::~SessionRecovery() {
 
 QString SessionRecovery::OfferText(const cf::RecoveryInfo& info) {
     const QString when = QDateTime::fromSecsSinceEpoch(info.writtenAt).toString(Qt::TextDate);
-    return QStringLiteral("ChanForge ended without saving the changes to\n\"%1\".\n\n"
-                          "A recovery copy of them was written on %2.\n\n"
-                          "Recover opens the copy as the modified file; saving it then "
-                          "writes that file. Discard deletes the copy. Later keeps it for "
-                          "the next start.")
+    return QStringLiteral(
+               "ChanForge ended without saving the changes to\n\"%1\".\n\n"
+               "A recovery copy of them was written on %2.\n\n"
+               "Recover opens the copy as the modified file; saving it then "
+               "writes that file. Discard deletes the copy. Later keeps it for "
+               "the next start.")
         .arg(QString::fromStdString(info.originalPath), when);
 }
 
@@ -105,9 +107,9 @@ void SessionRecovery::WriteDue() {
     m_schedule.Clear();
     if (!HasUnsavedEdits()) return;
     cf::Document& doc = m_frame.Doc();
-    m_writer->Post(cf::TakeRecoverySnapshot(m_frame.Database(), doc.CurrentPath(),
-                                            doc.CurrentExtension()),
-                   std::time(nullptr));
+    m_writer->Post(
+        cf::TakeRecoverySnapshot(m_frame.Database(), doc.CurrentPath(), doc.CurrentExtension()),
+        std::time(nullptr));
 }
 
 void SessionRecovery::WriteNow() {

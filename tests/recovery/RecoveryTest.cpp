@@ -1,10 +1,8 @@
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <dirent.h>
 #include <set>
 
 #include "ByteIo.h"
@@ -23,16 +21,6 @@ using namespace cf::test;
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::set<std::string> FilesIn(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.') names.insert(e->d_name);
-        ::closedir(d);
-    }
-    return names;
-}
 
 // A database of the bundled template, edited: a program deleted in the
 // middle, one appended, a satellite renamed.
@@ -103,7 +91,8 @@ bool WriteCopyAndEnd(const std::string& dir, const ChannelDatabase& db, const st
         SilentPrompter silent;
         RecoveryFiles files;
         const RecoverySnapshot snapshot = TakeRecoverySnapshot(db, path, "udf");
-        return BuildRecoveryFiles(snapshot, silent, files) && store->Write(files, path, "udf", when);
+        return BuildRecoveryFiles(snapshot, silent, files) &&
+               store->Write(files, path, "udf", when);
     });
     return editor.Ok();
 }
@@ -125,7 +114,8 @@ TEST_P(RecoveryCopyRoundTrip, ReadsBackEqualToTheEditedDatabase) {
         src.db.CreateDefaultFavoriteGroups(profile);
         src.db.FavoriteGroups()->names[7] = "Sport";
     }
-    const Bytes further = ChainBytes({UserDataItemBytes(9, {1, 2, 3}), UserDataItemBytes(8, Bytes(40, 7))});
+    const Bytes further =
+        ChainBytes({UserDataItemBytes(9, {1, 2, 3}), UserDataItemBytes(8, Bytes(40, 7))});
     if (GetParam().further) src.db.UserData() = {true, further};
     const std::string original = "/lists/my list %0A\nä.udf";
     ASSERT_TRUE(WriteCopyAndEnd(dir.Path(""), src.db, original, 1797000000));
@@ -188,12 +178,12 @@ TEST(RecoveryStore, ACopyOfARunningEditorIsNeitherOfferedNorTaken) {
                store->Write(files, "/a.udf", "udf", 5);
     });
     ASSERT_TRUE(running.Ok());
-    const std::set<std::string> files = FilesIn(dir.Path(""));
+    const std::set<std::string> files = FileNamesIn(dir.Path(""));
     EXPECT_EQ(files.size(), 3u);  // side file, lock, snapshot (no user data)
 
     RecoveryStore other(dir.Path(""));
     EXPECT_TRUE(other.DeadCopies().empty());
-    EXPECT_EQ(FilesIn(dir.Path("")), files);
+    EXPECT_EQ(FileNamesIn(dir.Path("")), files);
 
     running.End();
     std::vector<RecoveryCopy> copies = other.DeadCopies();
@@ -205,7 +195,7 @@ TEST(RecoveryStore, ACopyOfARunningEditorIsNeitherOfferedNorTaken) {
     copies = third.DeadCopies();
     ASSERT_EQ(copies.size(), 1u);
     copies[0].Discard();
-    EXPECT_TRUE(FilesIn(dir.Path("")).empty());
+    EXPECT_TRUE(FileNamesIn(dir.Path("")).empty());
 }
 
 TEST(RecoveryStore, ANewCopyReplacesTheOldOneAndDeleteRemovesIt) {
@@ -221,10 +211,10 @@ TEST(RecoveryStore, ANewCopyReplacesTheOldOneAndDeleteRemovesIt) {
     ASSERT_TRUE(store.Write(files, "/a.ddf", "ddf", 2));
     const std::string base = store.Base();
     EXPECT_EQ(std::to_string(::getpid()), base.substr(0, base.find('-')));
-    EXPECT_EQ(FilesIn(dir.Path("")), (std::set<std::string>{base + ".info", base + ".lock",
-                                                             base + ".2.ddd", base + ".2.udc"}));
+    EXPECT_EQ(FileNamesIn(dir.Path("")), (std::set<std::string>{base + ".info", base + ".lock",
+                                                                base + ".2.ddd", base + ".2.udc"}));
     store.Delete();
-    EXPECT_EQ(FilesIn(dir.Path("")), std::set<std::string>{base + ".lock"});
+    EXPECT_EQ(FileNamesIn(dir.Path("")), std::set<std::string>{base + ".lock"});
     EXPECT_FALSE(store.HasCopy());
 }
 
@@ -236,7 +226,7 @@ TEST(RecoveryStore, LeftoversOfAnEditorThatNeverCompletedACopyAreCleared) {
     ASSERT_TRUE(WriteBytes(dir.Path("98-1.info"), {'x'}));
     RecoveryStore store(dir.Path(""));
     EXPECT_TRUE(store.DeadCopies().empty());
-    EXPECT_EQ(FilesIn(dir.Path("")), (std::set<std::string>{"98-1.info", "98-1.lock"}));
+    EXPECT_EQ(FileNamesIn(dir.Path("")), (std::set<std::string>{"98-1.info", "98-1.lock"}));
 }
 
 TEST(RecoveryStore, ASnapshotThatCannotBeReadFailsTheLoadWithAMessage) {
@@ -256,11 +246,15 @@ TEST(RecoveryStore, ASnapshotThatCannotBeReadFailsTheLoadWithAMessage) {
 
 TEST(RecoveryInfo, RefusesWhatDoesNotNameACopyInsideTheFolder) {
     RecoveryInfo info;
-    EXPECT_TRUE(ParseRecoveryInfo("ChanForge recovery 1\npath=/a\nkind=udf\nsnapshot=x.ddd\n", info));
-    EXPECT_FALSE(ParseRecoveryInfo("ChanForge recovery 1\npath=/a\nkind=udf\nsnapshot=../x.ddd\n", info));
-    EXPECT_FALSE(ParseRecoveryInfo("ChanForge recovery 1\npath=/a\nkind=udf\nsnapshot=x\nuserdata=a/b\n", info));
+    EXPECT_TRUE(
+        ParseRecoveryInfo("ChanForge recovery 1\npath=/a\nkind=udf\nsnapshot=x.ddd\n", info));
+    EXPECT_FALSE(
+        ParseRecoveryInfo("ChanForge recovery 1\npath=/a\nkind=udf\nsnapshot=../x.ddd\n", info));
+    EXPECT_FALSE(ParseRecoveryInfo(
+        "ChanForge recovery 1\npath=/a\nkind=udf\nsnapshot=x\nuserdata=a/b\n", info));
     EXPECT_FALSE(ParseRecoveryInfo("ChanForge recovery 1\nkind=udf\nsnapshot=x.ddd\n", info));
-    EXPECT_FALSE(ParseRecoveryInfo("ChanForge recovery 2\npath=/a\nkind=udf\nsnapshot=x.ddd\n", info));
+    EXPECT_FALSE(
+        ParseRecoveryInfo("ChanForge recovery 2\npath=/a\nkind=udf\nsnapshot=x.ddd\n", info));
 }
 
 TEST(RecoveryStore, FolderFollowsTheXdgStateHome) {
@@ -303,7 +297,7 @@ TEST(RecoveryWriter, DiscardDropsAWaitingSnapshotAndDeletesTheCopy) {
     writer.Post(TakeRecoverySnapshot(src.db, "/a.udf", "udf"), 2);
     writer.Discard();
     EXPECT_FALSE(store.HasCopy());
-    EXPECT_EQ(FilesIn(dir.Path("")), std::set<std::string>{store.Base() + ".lock"});
+    EXPECT_EQ(FileNamesIn(dir.Path("")), std::set<std::string>{store.Base() + ".lock"});
 }
 
 }  // namespace

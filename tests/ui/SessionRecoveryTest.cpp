@@ -8,7 +8,6 @@
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
-#include <dirent.h>
 #include <filesystem>
 #include <set>
 
@@ -27,16 +26,6 @@ namespace {
 
 constexpr int64_t kWrittenAt = 1797000000;
 
-std::set<std::string> FilesIn(const std::string& dir) {
-    std::set<std::string> names;
-    if (DIR* d = ::opendir(dir.c_str())) {
-        while (const dirent* e = ::readdir(d))
-            if (e->d_name[0] != '.') names.insert(e->d_name);
-        ::closedir(d);
-    }
-    return names;
-}
-
 int LiveCount(const std::string& udf) {
     cf::RecordingPrompter quiet;
     cf::MemoryProfile profile;
@@ -47,13 +36,8 @@ int LiveCount(const std::string& udf) {
 struct Fixture : uitest::FrameFixture {
     Fixture() {
         WriteFiles();
-        original = ReadFile(Path("src.udf"));
+        original = cf::test::ReadBytes(Path("src.udf"));
         frame().show();
-    }
-    static std::vector<uint8_t> ReadFile(const std::string& path) {
-        std::vector<uint8_t> bytes;
-        cf::ReadWholeFile(path, bytes);
-        return bytes;
     }
     // The copy an editor that was killed left: src.udf with two programs
     // deleted and favourite group 3 renamed; no lock is held on it.
@@ -114,8 +98,8 @@ private Q_SLOTS:
         QCOMPARE(f.buttons, QStringList({QStringLiteral("Discard"), QStringLiteral("Later"),
                                          QStringLiteral("Recover")}));
         QVERIFY(f.offerText.contains(QString::fromStdString(f.Path("src.udf"))));
-        QVERIFY(f.offerText.contains(
-            QDateTime::fromSecsSinceEpoch(kWrittenAt).toString(Qt::TextDate)));
+        QVERIFY(
+            f.offerText.contains(QDateTime::fromSecsSinceEpoch(kWrittenAt).toString(Qt::TextDate)));
 
         QCOMPARE(f.frame().CurrentPath(), f.Path("src.udf"));
         QVERIFY(f.frame().ModifiedFlag());
@@ -123,33 +107,34 @@ private Q_SLOTS:
         QVERIFY(f.frame().windowTitle().contains(QString::fromStdString(f.Path("src.udf"))));
         QCOMPARE(f.frame().Database().LiveNodeCount(), f.edited);
         QCOMPARE(f.frame().Database().FavoriteGroups()->Name(3), std::string("Recovered"));
-        QCOMPARE(Fixture::ReadFile(f.Path("src.udf")), f.original);
+        QCOMPARE(cf::test::ReadBytes(f.Path("src.udf")), f.original);
 
         // This editor's own copy takes the place of the one it recovered.
         f.keeper().WriteNow();
         const std::string own = f.keeper().Store().Base();
-        QTRY_COMPARE(FilesIn(f.recovery), (std::set<std::string>{own + ".info", own + ".lock",
-                                                                  own + ".1.ddd", own + ".1.udc"}));
+        QTRY_COMPARE(
+            cf::test::FileNamesIn(f.recovery),
+            (std::set<std::string>{own + ".info", own + ".lock", own + ".1.ddd", own + ".1.udc"}));
         // Saving writes the original and drops the copy.
         f.Trigger(cmd::kFileSave);
         QVERIFY(!f.frame().ModifiedFlag());
         QCOMPARE(LiveCount(f.Path("src.udf")), f.edited);
-        QCOMPARE(FilesIn(f.recovery), std::set<std::string>{own + ".lock"});
+        QCOMPARE(cf::test::FileNamesIn(f.recovery), std::set<std::string>{own + ".lock"});
     }
 
     void discardDeletesTheCopyAndLaterKeepsIt() {
         Fixture f;
         f.LeaveCopyOfEndedEditor();
-        std::set<std::string> left = FilesIn(f.recovery);
+        std::set<std::string> left = cf::test::FileNamesIn(f.recovery);
         QVERIFY(!f.Offer(QStringLiteral("Later")));
         QVERIFY(!f.frame().Doc().IsOpen());
         left.insert("4242-1.lock");  // what the offer locked, now free again
-        QCOMPARE(FilesIn(f.recovery), left);
+        QCOMPARE(cf::test::FileNamesIn(f.recovery), left);
         // Offered again at the next start, and then discarded.
         QVERIFY(!f.Offer(QStringLiteral("Discard")));
         QVERIFY(!f.frame().Doc().IsOpen());
-        QVERIFY(FilesIn(f.recovery).empty());
-        QCOMPARE(Fixture::ReadFile(f.Path("src.udf")), f.original);
+        QVERIFY(cf::test::FileNamesIn(f.recovery).empty());
+        QCOMPARE(cf::test::ReadBytes(f.Path("src.udf")), f.original);
         // Nothing left to offer.
         f.offerText.clear();
         QVERIFY(!f.Offer(QStringLiteral("Recover")));
@@ -179,7 +164,8 @@ private Q_SLOTS:
         f.Trigger(cmd::kFileClose);
         QVERIFY(!f.frame().Doc().IsOpen());
         QVERIFY(!keeper.Store().HasCopy());
-        QCOMPARE(FilesIn(f.recovery), std::set<std::string>{keeper.Store().Base() + ".lock"});
+        QCOMPARE(cf::test::FileNamesIn(f.recovery),
+                 std::set<std::string>{keeper.Store().Base() + ".lock"});
     }
 
     void aWriteIsDueOnlyAfterTheEditsSettle() {
