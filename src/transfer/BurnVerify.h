@@ -22,7 +22,7 @@ inline constexpr const char* kMsgVerifyDiffers =
     "0x%08llX).";
 inline constexpr const char* kMsgVerifyNotRead =
     "Verifying failed: the burned %s database could not be read back (%s).";
-inline constexpr const char* kMsgVerifyBackup = "The backup made before the download is %s: %s.";
+inline constexpr const char* kMsgVerifyBackup = "The backup made before the download is %s: %s";
 inline constexpr const char* kMsgVerifyNoBackup =
     "No backup of the %s database was made before the download.";
 inline constexpr const char* kMsgVerifyCanceled =

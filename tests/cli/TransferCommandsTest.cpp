@@ -273,7 +273,7 @@ TEST_F(TransferCliTest, DownloadVerifiesWhatItBurnedWithBothGenerations) {
             << err.str();
         EXPECT_NE(err.str().find("The backup made before the download is " + backup +
                                  ": restore it with chanforge-cli download --port " + Port() +
-                                 " " + backup + ".\n"),
+                                 " " + backup + "\n"),
                   std::string::npos)
             << err.str();
         EXPECT_NE(err.str().find("chanforge-cli download: download failed\n"), std::string::npos);

@@ -73,7 +73,7 @@ TEST(BurnVerify, TheMessageNamesEachDatabaseItsOffsetAndItsBackup) {
               "address 0x00018000).\n"
               "The backup made before the download is " +
                   backup +
-                  ": restore it with Process > Restore Backup\u2026.\n"
+                  ": restore it with Process > Restore Backup\u2026\n"
                   "The receiver was not restarted; its command line still waits.");
 
     BurnCheck unread;
@@ -84,7 +84,7 @@ TEST(BurnVerify, TheMessageNamesEachDatabaseItsOffsetAndItsBackup) {
               "Verifying failed: the burned default database could not be read back (Time out "
               "when read data!).\n"
               "The backup made before the download is /b/x_default.ddf: restore it with "
-              "Process > Restore Backup\u2026.\n"
+              "Process > Restore Backup\u2026\n"
               "The receiver was not restarted; its command line still waits.");
 }
 

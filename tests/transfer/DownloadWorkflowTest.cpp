@@ -294,7 +294,7 @@ TEST_P(DownloadTest, AWrongByteInTheBurnFailsWithItsOffsetAndTheBackup) {
         EXPECT_EQ(message.rfind(kMsgVerifyFailed, 0), 0u) << message;
         EXPECT_NE(message.find(where), std::string::npos) << message;
         EXPECT_NE(message.find("The backup made before the download is " + named +
-                               ": restore it with Process > Restore Backup\u2026."),
+                               ": restore it with Process > Restore Backup\u2026"),
                   std::string::npos)
             << message;
         // Only the database that differs is named.

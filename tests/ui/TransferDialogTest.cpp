@@ -559,7 +559,7 @@ private Q_SLOTS:
                               "chunk") != std::string::npos,
                  message.c_str());
         QVERIFY2(message.find("The backup made before the download is " + backup +
-                              ": restore it with Process > Restore Backup\u2026.") !=
+                              ": restore it with Process > Restore Backup\u2026") !=
                      std::string::npos,
                  message.c_str());
     }
