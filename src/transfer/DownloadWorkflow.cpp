@@ -150,7 +150,7 @@ bool DownloadWorkflow::Verify(TransferSession& session, const DownloadPlan& plan
         (check.result == BurnCheck::Result::NotRead && session.Canceled()))
         m_ui.message(kMsgVerifyCanceled);
     else
-        m_ui.message(VerifyFailureMessage(check, m_backupPaths, m_ui));
+        m_ui.warning(VerifyFailureMessage(check, m_backupPaths, m_ui));
     return false;
 }
 

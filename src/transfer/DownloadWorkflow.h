@@ -46,8 +46,8 @@ public:
     // reboot; every failure has shown its message (a cancellation none, except
     // where a refusal of the file came first or the burn was done). With
     // verifying on, the burned chunks are read back before the reboot; a flash
-    // that does not hold what was sent is a failure, named with the backup to
-    // restore, and the receiver is then not restarted. Buffers are released and
+    // that does not hold what was sent is a failure, shown as a warning that
+    // names the backup to restore, and the receiver is then not restarted. Buffers are released and
     // the port closed in every case.
     bool Run(const std::string& path);
 

@@ -289,8 +289,9 @@ TEST_P(DownloadTest, AWrongByteInTheBurnFailsWithItsOffsetAndTheBackup) {
                       "The %s database differs from what was sent at byte 0x%zX of its chunk "
                       "(flash address 0x%08zX).\n",
                       c.area, c.offset, c.chunk + c.offset);
-        ASSERT_EQ(ui.prompter.messages().size(), 1u);
-        const std::string& message = ui.prompter.messages()[0];
+        ASSERT_EQ(ui.warnings.size(), 1u);
+        ASSERT_EQ(ui.prompter.messages(), ui.warnings);
+        const std::string& message = ui.warnings[0];
         EXPECT_EQ(message.rfind(kMsgVerifyFailed, 0), 0u) << message;
         EXPECT_NE(message.find(where), std::string::npos) << message;
         EXPECT_NE(message.find("The backup made before the download is " + named +
