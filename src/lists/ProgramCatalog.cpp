@@ -14,23 +14,6 @@ bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0xA0;
 }
 
-// Simple one-to-one lower-case mapping of the scripts receivers' lists use.
-char16_t FoldUnit(char16_t c) {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
-    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 &&
-        c != 0x17F) {
-        // Latin Extended-A pairs upper/lower as even/odd, except 0x139-0x148 and
-        // 0x179-0x17E, which pair odd/even.
-        const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (oddUpper ? (c & 1) : !(c & 1)) return c + 1;
-        return c;
-    }
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
-    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
-    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-    return c;
-}
-
 }  // namespace
 
 FieldRef FindDeclaredField(const ChannelDatabase& db, int kind, std::string_view name) {
@@ -71,7 +54,7 @@ std::string FoldName(std::string_view utf8) {
     while (begin < end && IsBlank(units[begin])) ++begin;
     while (end > begin && IsBlank(units[end - 1])) --end;
     std::u16string folded = units.substr(begin, end - begin);
-    for (char16_t& c : folded) c = FoldUnit(c);
+    for (char16_t& c : folded) c = char16_t(FoldLetterCase(c));
     std::string out;
     Utf16ToUtf8(folded, out);
     return out;
