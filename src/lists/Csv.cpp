@@ -112,6 +112,7 @@ bool NeedsQuotes(std::string_view field) {
 }  // namespace
 
 std::string CsvErrorText(const CsvError& error) {
+    if (error.line == 0) return error.message;
     std::string text = "line " + std::to_string(error.line);
     if (error.column) text += ", column " + std::to_string(error.column);
     return text + ": " + error.message;

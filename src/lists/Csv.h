@@ -17,14 +17,16 @@ struct CsvRow {
 };
 
 // Where a text or a value went wrong: line from 1, column (field number) from 1;
-// column 0 when the fault is not in one field (the message names it).
+// column 0 when the fault is not in one field (the message names it); line 0
+// when it is not in the text at all.
 struct CsvError {
     size_t line = 0;
     size_t column = 0;
     std::string message;
 };
 
-// "line 4, column 2: message" ("line 1: message" without a column)
+// "line 4, column 2: message" ("line 1: message" without a column, the
+// message alone without a line)
 std::string CsvErrorText(const CsvError& error);
 
 // Splits text into records. A UTF-8 byte-order mark at the start and lines with

@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <map>
+#include <cstdio>
 #include <optional>
-#include <tuple>
 #include <unordered_map>
 
 #include "ByteIo.h"
@@ -129,6 +128,20 @@ std::optional<uint32_t> ParseDecimal(std::string_view text, uint64_t max) {
     return uint32_t(value);
 }
 
+// The first C0 or C1 control character (U+0000-U+001F, U+007F-U+009F) of
+// UTF-8 text: a name keeps none of them as it reads back.
+std::optional<uint32_t> FirstControlCharacter(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        if (b < 0x20 || b == 0x7F) return b;
+        if (b == 0xC2 && i + 1 < text.size()) {
+            const auto next = static_cast<unsigned char>(text[i + 1]);
+            if (next >= 0x80 && next <= 0x9F) return next;
+        }
+    }
+    return std::nullopt;
+}
+
 // A change that ApplyCsv writes once every row has passed its checks.
 struct PlannedWrite {
     int kind = kProgNode;
@@ -173,7 +186,10 @@ private:
                     bool& differs);
     bool NameCellDiffers(const CsvRow& row, const Column& lengthColumn,
                          const ProgramEntry& p) const;
-    bool Plan(const CsvRow& row, size_t cell, PlannedWrite write);
+    // False when an earlier row gave the satellite or TP cell another value;
+    // first set when this row is the first to give it.
+    bool Agree(const CsvRow& row, size_t cell, const PlannedWrite& w, bool& first);
+    bool CheckKeys();
     void Write(const PlannedWrite& w);
     void Reorder();
 
@@ -188,8 +204,15 @@ private:
     std::vector<size_t> m_rowLineOfProgram;  // 0: no row yet
     std::vector<size_t> m_order;             // programs in row order
     std::vector<PlannedWrite> m_writes;
-    // Satellite and TP values already changed by a row: (kind, slot, column) -> write index.
-    std::map<std::tuple<int, int, size_t>, std::pair<size_t, size_t>> m_shared;
+    // The value the first row gave a satellite or TP cell, and that row's line:
+    // every row of that satellite or TP must give the same, even one that
+    // keeps the database's value.
+    struct SharedValue {
+        std::string text;
+        std::vector<uint32_t> elements;
+        size_t line = 0;
+    };
+    std::unordered_map<uint64_t, SharedValue> m_shared;
     CsvApplyResult m_result;
 };
 
@@ -258,16 +281,23 @@ bool CsvApplier::CheckNumber(const CsvRow& row, size_t cell, const Column& c, in
 bool CsvApplier::CheckName(const CsvRow& row, size_t cell, const Column& c, int slot,
                            PlannedWrite& w, bool& differs) {
     const std::string& text = row.cells[cell];
+    w.text = text;
     differs = ReadName(m_db, c.kind, slot, c.field) != text;
     if (!differs) return true;
+    if (const std::optional<uint32_t> control = FirstControlCharacter(text)) {
+        char code[8];
+        std::snprintf(code, sizeof code, "U+%04X", unsigned(*control));
+        return Fail(row.line, cell + 1,
+                    "the name holds the control character " + std::string(code) +
+                        ", which \"" + c.name + "\" cannot keep");
+    }
     const size_t bytes = c.field->totalBits / 8;
     std::vector<uint8_t> scratch(bytes);
-    if (text.find('\0') != std::string::npos || !EncodeName(scratch.data(), text, bytes))
+    if (!EncodeName(scratch.data(), text, bytes))
         return Fail(row.line, cell + 1,
                     "the name does not fit \"" + c.name + "\" (" +
                         std::to_string(bytes >= 2 ? (bytes - 2) / 2 : 0) +
                         " UTF-16 units at most) or is not UTF-8 text");
-    w.text = text;
     return true;
 }
 
@@ -305,23 +335,20 @@ bool CsvApplier::NameCellDiffers(const CsvRow& row, const Column& lengthColumn,
            row.cells[size_t(nameCell)];
 }
 
-bool CsvApplier::Plan(const CsvRow& row, size_t cell, PlannedWrite write) {
-    if (write.kind != kProgNode) {
-        // One satellite or TP stands in many rows: all the rows that change it must agree.
-        const auto key = std::make_tuple(write.kind, write.slot, write.column);
-        auto [it, added] = m_shared.try_emplace(key, m_writes.size(), row.line);
-        if (!added) {
-            const PlannedWrite& earlier = m_writes[it->second.first];
-            if (earlier.text != write.text || earlier.elements != write.elements)
-                return Fail(row.line, cell + 1,
-                            "line " + std::to_string(it->second.second) + " gives \"" +
-                                m_columns[write.column].name + "\" of the same " +
-                                (write.kind == kSatNode ? "satellite" : "TP") + " another value");
-            return true;
-        }
+bool CsvApplier::Agree(const CsvRow& row, size_t cell, const PlannedWrite& w, bool& first) {
+    const uint64_t key = (uint64_t(uint32_t(w.kind)) << 56) | (uint64_t(uint32_t(w.slot)) << 24) |
+                         uint64_t(w.column);
+    auto [it, added] = m_shared.try_emplace(key);
+    first = added;
+    if (added) {
+        it->second = {w.text, w.elements, row.line};
+        return true;
     }
-    m_writes.push_back(std::move(write));
-    return true;
+    if (it->second.text == w.text && it->second.elements == w.elements) return true;
+    return Fail(row.line, cell + 1,
+                "line " + std::to_string(it->second.line) + " gives \"" +
+                    m_columns[w.column].name + "\" of the same " +
+                    (w.kind == kSatNode ? "satellite" : "TP") + " another value");
 }
 
 bool CsvApplier::CheckCell(const CsvRow& row, size_t cell, const ProgramEntry& p) {
@@ -351,7 +378,14 @@ bool CsvApplier::CheckCell(const CsvRow& row, size_t cell, const ProgramEntry& p
             ok = CheckArray(row, cell, c, slot, w, differs);
             break;
     }
-    if (!ok || !differs) return ok;
+    if (!ok) return false;
+    if (c.kind != kProgNode) {
+        // One satellite or TP stands in many rows; the first row plans its write.
+        bool first = false;
+        if (!Agree(row, cell, w, first)) return false;
+        if (!first) return true;
+    }
+    if (!differs) return true;
     if (c.countedName >= 0) {
         // The name's own write sets its length.
         if (NameCellDiffers(row, c, p)) return true;
@@ -360,7 +394,8 @@ bool CsvApplier::CheckCell(const CsvRow& row, size_t cell, const ProgramEntry& p
                         m_columns[size_t(c.countedName)].name +
                         "\" and follows it; it cannot be set on its own");
     }
-    return Plan(row, cell, std::move(w));
+    m_writes.push_back(std::move(w));
+    return true;
 }
 
 bool CsvApplier::ReadRow(const CsvRow& row) {
@@ -420,6 +455,24 @@ void CsvApplier::Reorder() {
     SetProgramOrder(m_db, order);
 }
 
+// A row finds its program by the three ids: a database in which two programs
+// share them cannot take rows at all.
+bool CsvApplier::CheckKeys() {
+    const std::vector<ProgramEntry>& programs = m_catalog.Programs();
+    m_rowLineOfProgram.assign(programs.size(), 0);
+    m_programByKey.reserve(programs.size());
+    for (size_t i = 0; i < programs.size(); ++i) {
+        const ProgramEntry& p = programs[i];
+        if (!m_programByKey.try_emplace({p.satId, p.tpId, p.progId}, i).second)
+            return Fail(0, 0,
+                        "more than one program has sat_id " + std::to_string(p.satId) +
+                            ", tp_id " + std::to_string(p.tpId) + ", prog_id " +
+                            std::to_string(p.progId) +
+                            ": rows cannot be told apart, so none is applied");
+    }
+    return true;
+}
+
 CsvApplyResult CsvApplier::Run(std::string_view csv) {
     std::vector<CsvRow> rows;
     if (!ParseCsv(csv, rows, m_result.error)) return m_result;
@@ -427,11 +480,7 @@ CsvApplyResult CsvApplier::Run(std::string_view csv) {
         Fail(1, 0, "the file has no header row");
         return m_result;
     }
-    const std::vector<ProgramEntry>& programs = m_catalog.Programs();
-    m_rowLineOfProgram.assign(programs.size(), 0);
-    for (size_t i = 0; i < programs.size(); ++i)
-        m_programByKey.try_emplace({programs[i].satId, programs[i].tpId, programs[i].progId}, i);
-    if (!ReadHeader(rows[0])) return m_result;
+    if (!CheckKeys() || !ReadHeader(rows[0])) return m_result;
     for (size_t r = 1; r < rows.size(); ++r)
         if (!ReadRow(rows[r])) return m_result;
     for (const PlannedWrite& w : m_writes) Write(w);

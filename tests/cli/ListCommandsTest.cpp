@@ -192,5 +192,18 @@ TEST_F(CsvCommandsTest, ABadCsvNamesLineAndColumnAndWritesNothing) {
     EXPECT_FALSE(FileExists(dir.Path("out.ddd")));
 }
 
+TEST_F(CsvCommandsTest, AFileWhoseProgramsRepeatAKeyIsRefusedAndNothingIsWritten) {
+    const int third = test::LiveSlots(list, kProgNode)[2];
+    list.SetNodeData(kProgNode, third, list.FieldIndexByName(kProgNode, "prog_id", true), "2",
+                     true);
+    const std::string repeated = Save(list, "repeated.ddd");
+    EXPECT_EQ(Run({"apply-csv", repeated, dir.Path("list.csv"), dir.Path("out.ddd")}),
+              kExitFailure);
+    EXPECT_TRUE(Contains(err.str(), "repeated.ddd: more than one program has sat_id 1, tp_id 1, "
+                                    "prog_id 2"))
+        << err.str();
+    EXPECT_FALSE(FileExists(dir.Path("out.ddd")));
+}
+
 }  // namespace
 }  // namespace cf

@@ -194,7 +194,7 @@ TEST(ReferenceOrderTest, FavouritesKeepEveryProgramInGroupsOfTheNameItHadOrWasGi
     ListBuilder here(lists.here), there(lists.there);
     uint32_t sat = here.Satellite("A", 192), tp = here.Tp(sat, 11000, 0, 1, 1);
     const int own = here.Program(sat, tp, "own", 0);
-    const int matched = here.Program(sat, tp, "matched", 0);
+    const int matched = here.Program(sat, tp, "matched", 0);  // slots before the reorder
     NameGroups(lists.here, {"Sport", "News", "Kids"});
     SetGroups(lists.here, own, 0b101);      // Sport, Kids
     SetGroups(lists.here, matched, 0b010);  // News
@@ -203,9 +203,11 @@ TEST(ReferenceOrderTest, FavouritesKeepEveryProgramInGroupsOfTheNameItHadOrWasGi
     NameGroups(lists.there, {"News", "Movies", "Sport"});
 
     ApplyReferenceOrder(lists.here, lists.there, {UnmatchedPrograms::End, true});
+    EXPECT_EQ(ProgramNames(lists.here), (std::vector<std::string>{"matched", "own"}));
+    const std::vector<int> slots = LiveSlots(lists.here, kProgNode);
     EXPECT_EQ(lists.here.FavoriteGroups()->Name(1), "Movies");
-    EXPECT_EQ(Groups(lists.here, matched), 0b011u);  // as the reference gave it
-    EXPECT_EQ(Groups(lists.here, own), 0b100u);      // still in Sport; no Kids any more
+    EXPECT_EQ(Groups(lists.here, slots[0]), 0b011u);  // as the reference gave it
+    EXPECT_EQ(Groups(lists.here, slots[1]), 0b100u);  // still in Sport; no Kids any more
 }
 
 TEST(ReferenceOrderTest, SortsByEachKeyKeepingTheOrderOfEqualKeys) {
