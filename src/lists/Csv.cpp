@@ -1,5 +1,7 @@
 #include "Csv.h"
 
+#include <algorithm>
+
 namespace cf {
 
 namespace {
@@ -64,19 +66,22 @@ bool CsvReader::ReadQuoted(std::string& cell) {
 }
 
 bool CsvReader::ReadPlain(std::string& cell) {
-    while (!AtEnd() && Peek() != ',' && !AtLineEnd()) {
-        if (Peek() == '"')
-            return Fail(m_line, "a quote inside a field that does not start with one");
-        cell.push_back(Peek());
-        ++m_pos;
+    const size_t start = m_pos;
+    for (; !AtEnd(); ++m_pos) {
+        const char c = Peek();
+        if (c == ',' || c == '\n' || c == '\r') break;
+        if (c == '"') return Fail(m_line, "a quote inside a field that does not start with one");
     }
+    cell.assign(m_text.data() + start, m_pos - start);
     return true;
 }
 
 void CsvReader::EndRow() {
     const bool blank = m_row.cells.size() == 1 && m_row.cells[0].empty() && !m_rowHasQuote;
+    const size_t cells = m_row.cells.size();
     if (!blank) m_rows.push_back(std::move(m_row));
     m_row = {};
+    m_row.cells.reserve(cells);  // the next record most likely has as many
     m_rowHasQuote = false;
 }
 
@@ -105,8 +110,10 @@ bool CsvReader::Run() {
 }
 
 bool NeedsQuotes(std::string_view field) {
-    return field.find_first_of(",\"\r\n") != std::string_view::npos ||
-           (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+    if (!field.empty() && (field.front() == ' ' || field.back() == ' ')) return true;
+    for (const char c : field)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    return false;
 }
 
 }  // namespace
@@ -120,23 +127,27 @@ std::string CsvErrorText(const CsvError& error) {
 
 bool ParseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error) {
     rows.clear();
+    rows.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
     return CsvReader(text, rows, error).Run();
+}
+
+void AppendCsvCell(std::string& out, std::string_view cell) {
+    if (!NeedsQuotes(cell)) {
+        out += cell;
+        return;
+    }
+    out.push_back('"');
+    for (char c : cell) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
 }
 
 void AppendCsvRow(std::string& out, const std::vector<std::string>& cells) {
     for (size_t i = 0; i < cells.size(); ++i) {
         if (i) out.push_back(',');
-        const std::string& cell = cells[i];
-        if (!NeedsQuotes(cell)) {
-            out += cell;
-            continue;
-        }
-        out.push_back('"');
-        for (char c : cell) {
-            if (c == '"') out.push_back('"');
-            out.push_back(c);
-        }
-        out.push_back('"');
+        AppendCsvCell(out, cells[i]);
     }
     out += "\r\n";
 }

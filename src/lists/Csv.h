@@ -38,4 +38,7 @@ bool ParseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error)
 // Appends one record (with its CR LF), quoting the fields that need it.
 void AppendCsvRow(std::string& out, const std::vector<std::string>& cells);
 
+// Appends one field, quoted when it needs it (no separator, no line end).
+void AppendCsvCell(std::string& out, std::string_view cell);
+
 }  // namespace cf

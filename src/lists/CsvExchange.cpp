@@ -113,6 +113,59 @@ std::string CellText(const ChannelDatabase& db, const Column& c, int slot) {
     return {};
 }
 
+// Writes one program column's cells straight into the text: Numbers and
+// arrays from the node's bytes when the field lies within a record, names
+// decoded and quoted when they need it; anything else through CellText.
+class CellWriter {
+public:
+    CellWriter(const ChannelDatabase& db, const Column& column) : m_db(db), m_column(column) {
+        const NodeField* f = column.field.field;
+        if (!f || !FieldFits(*f, db.NodeSize(kProgNode))) return;
+        m_direct = f->kind == FieldKind::Number ||
+                   (f->kind == FieldKind::Array && LayoutOf(db, kProgNode, *f, m_layout));
+    }
+
+    void Append(std::string& out, int slot, const uint8_t* node, std::string& scratch) const {
+        const NodeField* f = m_column.field.field;
+        if (!f) return;
+        if (m_direct && node) {
+            if (f->kind == FieldKind::Number) {
+                AppendNumber(out, ReadNumberField(*f, node));
+                return;
+            }
+            for (size_t i = 0; i < m_layout.count; ++i) {
+                if (i) out.push_back(' ');
+                AppendNumber(out, ReadElement(node + m_layout.start + i * m_layout.bytes,
+                                              m_layout.bytes));
+            }
+            return;
+        }
+        if (f->kind == FieldKind::String) {
+            // Into the one scratch string: no allocation a name.
+            if (!m_db.GetNodeData(kProgNode, slot, m_column.field.index, scratch, 0, true))
+                scratch.clear();
+        } else {
+            scratch = CellText(m_db, m_column, slot);
+        }
+        AppendCsvCell(out, scratch);
+    }
+
+private:
+    static void AppendNumber(std::string& out, uint32_t value) {
+        // Digits right into the text's own room (to_chars needs no more than 10).
+        const size_t used = out.size();
+        if (out.capacity() - used < 10) out.reserve(2 * out.capacity() + 10);
+        out.resize(used + 10);
+        const auto [end, ec] = std::to_chars(out.data() + used, out.data() + used + 10, value);
+        out.resize(size_t(end - out.data()));
+    }
+
+    const ChannelDatabase& m_db;
+    const Column& m_column;
+    bool m_direct = false;
+    ArrayLayout m_layout;
+};
+
 // The node a column's cell of program p describes.
 int NodeSlotOf(const Column& c, const ProgramEntry& p) {
     return c.kind == kSatNode ? p.satSlot : c.kind == kTpNode ? p.tpSlot : p.slot;
@@ -165,7 +218,7 @@ struct ProgramKeyHash {
 class CsvApplier {
 public:
     CsvApplier(ChannelDatabase& db, const CsvApplyOptions& options)
-        : m_db(db), m_options(options), m_catalog(db), m_columns(ListColumns(db)) {}
+        : m_db(db), m_options(options), m_catalog(db, false), m_columns(ListColumns(db)) {}
 
     CsvApplyResult Run(std::string_view csv);
 
@@ -273,7 +326,12 @@ bool CsvApplier::CheckNumber(const CsvRow& row, size_t cell, const Column& c, in
                     "\"" + text + "\" is not a number of " +
                         std::to_string(std::min(c.field->width, 32u)) + " bits for \"" + c.name +
                         "\"");
-    differs = ReadNumber(m_db, c.kind, slot, c.field) != value;
+    // Straight from the node when the field lies within a record.
+    const uint8_t* node = FieldFits(*c.field.field, m_db.NodeSize(c.kind))
+                              ? m_db.NodeAddress(c.kind, slot)
+                              : nullptr;
+    differs = (node ? std::optional<uint32_t>(ReadNumberField(*c.field.field, node))
+                    : ReadNumber(m_db, c.kind, slot, c.field)) != value;
     w.text = std::to_string(*value);
     return true;
 }
@@ -495,15 +553,38 @@ CsvApplyResult CsvApplier::Run(std::string_view csv) {
 
 std::string ExportCsv(const ChannelDatabase& db) {
     const std::vector<Column> columns = ListColumns(db);
-    const ProgramCatalog catalog(db);
+    const ProgramCatalog catalog(db, false);
     std::string out;
     std::vector<std::string> cells;
     for (const Column& c : columns) cells.push_back(c.name);
     AppendCsvRow(out, cells);
-    for (const ProgramEntry& p : catalog.Programs()) {
-        for (size_t i = 0; i < columns.size(); ++i)
-            cells[i] = CellText(db, columns[i], NodeSlotOf(columns[i], p));
-        AppendCsvRow(out, cells);
+    const std::vector<ProgramEntry>& programs = catalog.Programs();
+    out.reserve(out.size() + programs.size() * (columns.size() * 4 + 32));
+    // The satellite and TP columns come first and repeat for every program of
+    // a TP: written once per TP.
+    size_t shared = 0;
+    while (shared < columns.size() && columns[shared].kind != kProgNode) ++shared;
+    std::unordered_map<uint64_t, std::string> sharedText;
+    std::vector<CellWriter> writers;
+    for (size_t i = shared; i < columns.size(); ++i) writers.emplace_back(db, columns[i]);
+    std::string name;
+    for (const ProgramEntry& p : programs) {
+        const uint64_t key = (uint64_t(uint32_t(p.satSlot)) << 32) | uint32_t(p.tpSlot);
+        auto [it, added] = sharedText.try_emplace(key);
+        if (added) {
+            cells.resize(shared);
+            for (size_t i = 0; i < shared; ++i)
+                cells[i] = CellText(db, columns[i], NodeSlotOf(columns[i], p));
+            AppendCsvRow(it->second, cells);
+            it->second.resize(it->second.size() - 2);  // its CR LF
+        }
+        out += it->second;
+        const uint8_t* node = db.NodeAddress(kProgNode, p.slot);
+        for (size_t i = 0; i < writers.size(); ++i) {
+            if (i || shared) out.push_back(',');
+            writers[i].Append(out, p.slot, node, name);
+        }
+        out += "\r\n";
     }
     return out;
 }

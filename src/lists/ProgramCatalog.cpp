@@ -60,7 +60,8 @@ std::string FoldName(std::string_view utf8) {
     return out;
 }
 
-ProgramCatalog::ProgramCatalog(const ChannelDatabase& db) : m_db(db) {
+ProgramCatalog::ProgramCatalog(const ChannelDatabase& db, bool foldNames)
+    : m_db(db), m_foldNames(foldNames) {
     IndexSatellites();
     IndexTps();
     ReadPrograms();
@@ -87,6 +88,10 @@ void ProgramCatalog::IndexSatellites() {
         // The first satellite with an id wins, as the navigator lists it first.
         m_satBySatId.try_emplace(ReadNumber(m_db, kSatNode, slot, satId).value_or(0), slot);
     }
+    const FieldRef orbit = FindDeclaredField(m_db, kSatNode, "sat_orbit");
+    m_orbitOfSlot.assign(size_t(view.count()), 0);
+    for (int slot : m_satSlots)
+        m_orbitOfSlot[size_t(slot)] = ReadNumber(m_db, kSatNode, slot, orbit).value_or(0);
 }
 
 void ProgramCatalog::IndexTps() {
@@ -105,6 +110,17 @@ void ProgramCatalog::IndexTps() {
                                     ReadNumber(m_db, kTpNode, slot, tpId).value_or(0)),
                               slot);
     }
+    // What programs take from their TP, read once a TP rather than once a program.
+    const FieldRef frq = FindDeclaredField(m_db, kTpNode, "frq");
+    const FieldRef pol = FindDeclaredField(m_db, kTpNode, "pol");
+    const FieldRef nid = FindDeclaredField(m_db, kTpNode, "network_id");
+    const FieldRef tsid = FindDeclaredField(m_db, kTpNode, "t_s_id");
+    m_tpValuesOfSlot.assign(size_t(view.count()), {});
+    for (int slot : m_tpSlots)
+        m_tpValuesOfSlot[size_t(slot)] = {ReadNumber(m_db, kTpNode, slot, frq).value_or(0),
+                                          ReadNumber(m_db, kTpNode, slot, pol).value_or(0),
+                                          ReadNumber(m_db, kTpNode, slot, nid).value_or(0),
+                                          ReadNumber(m_db, kTpNode, slot, tsid).value_or(0)};
 }
 
 namespace {
@@ -135,11 +151,6 @@ void ProgramCatalog::ReadPrograms() {
     const FieldRef sid = FindDeclaredField(m_db, kProgNode, "Service ID");
     const FieldRef type = FindDeclaredField(m_db, kProgNode, "Service Type");
     const FieldRef name = FindDeclaredField(m_db, kProgNode, "Service Name");
-    const FieldRef orbit = FindDeclaredField(m_db, kSatNode, "sat_orbit");
-    const FieldRef frq = FindDeclaredField(m_db, kTpNode, "frq");
-    const FieldRef pol = FindDeclaredField(m_db, kTpNode, "pol");
-    const FieldRef nid = FindDeclaredField(m_db, kTpNode, "network_id");
-    const FieldRef tsid = FindDeclaredField(m_db, kTpNode, "t_s_id");
     m_fields.serviceId = static_cast<bool>(sid);
     m_fields.serviceType = static_cast<bool>(type);
     m_fields.name = static_cast<bool>(name);
@@ -165,15 +176,13 @@ void ProgramCatalog::ReadPrograms() {
         uint32_t* values[5] = {&e.satId, &e.tpId, &e.progId, &e.serviceId, &e.serviceType};
         for (size_t f = 0; f < 5; ++f)
             if (own[f] && node) *values[f] = ReadNumberField(*own[f], node);
-        if (name) e.foldedName = FoldName(ReadName(m_db, kProgNode, slot, name));
+        if (name && m_foldNames) e.foldedName = FoldName(ReadName(m_db, kProgNode, slot, name));
         e.satSlot = SatelliteSlot(e.satId);
         e.tpSlot = TpSlot(e.satId, e.tpId);
-        if (e.satSlot >= 0) e.orbit = ReadNumber(m_db, kSatNode, e.satSlot, orbit).value_or(0);
+        if (e.satSlot >= 0) e.orbit = m_orbitOfSlot[size_t(e.satSlot)];
         if (e.tpSlot >= 0) {
-            e.frq = ReadNumber(m_db, kTpNode, e.tpSlot, frq).value_or(0);
-            e.pol = ReadNumber(m_db, kTpNode, e.tpSlot, pol).value_or(0);
-            e.networkId = ReadNumber(m_db, kTpNode, e.tpSlot, nid).value_or(0);
-            e.tsId = ReadNumber(m_db, kTpNode, e.tpSlot, tsid).value_or(0);
+            const TpValues& tp = m_tpValuesOfSlot[size_t(e.tpSlot)];
+            e.frq = tp.frq, e.pol = tp.pol, e.networkId = tp.networkId, e.tsId = tp.tsId;
         }
     }
 }
