@@ -8,8 +8,8 @@ namespace {
 
 class CsvReader {
 public:
-    CsvReader(std::string_view text, std::vector<CsvRow>& rows, CsvError& error)
-        : m_text(text), m_rows(rows), m_error(error) {}
+    CsvReader(std::string_view text, CsvError& error, const CsvRowSink& sink)
+        : m_text(text), m_error(error), m_sink(sink) {}
 
     bool Run();
 
@@ -18,20 +18,24 @@ private:
     char Peek() const { return m_text[m_pos]; }
     bool AtLineEnd() const { return !AtEnd() && (Peek() == '\n' || Peek() == '\r'); }
     void SkipLineEnd();
+    // The next cell of the record, empty; the strings of the last record are
+    // used again, so that reading allocates next to nothing.
+    std::string& NextCell();
     bool ReadQuoted(std::string& cell);
     bool ReadPlain(std::string& cell);
     bool Fail(size_t line, const char* message) {
-        m_error = {line, m_row.cells.size() + 1, message};
+        m_error = {line, m_count, message};
         return false;
     }
-    void EndRow();
+    bool EndRow();
 
     std::string_view m_text;
-    std::vector<CsvRow>& m_rows;
     CsvError& m_error;
+    const CsvRowSink& m_sink;
     size_t m_pos = 0;
     size_t m_line = 1;
     CsvRow m_row;
+    size_t m_count = 0;  // cells of the record so far
     bool m_rowHasQuote = false;
 };
 
@@ -39,6 +43,13 @@ void CsvReader::SkipLineEnd() {
     if (Peek() == '\r' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '\n') ++m_pos;
     ++m_pos;
     ++m_line;
+}
+
+std::string& CsvReader::NextCell() {
+    if (m_count == m_row.cells.size()) m_row.cells.emplace_back();
+    std::string& cell = m_row.cells[m_count++];
+    cell.clear();
+    return cell;
 }
 
 bool CsvReader::ReadQuoted(std::string& cell) {
@@ -76,37 +87,34 @@ bool CsvReader::ReadPlain(std::string& cell) {
     return true;
 }
 
-void CsvReader::EndRow() {
-    const bool blank = m_row.cells.size() == 1 && m_row.cells[0].empty() && !m_rowHasQuote;
-    const size_t cells = m_row.cells.size();
-    if (!blank) m_rows.push_back(std::move(m_row));
-    m_row = {};
-    m_row.cells.reserve(cells);  // the next record most likely has as many
+bool CsvReader::EndRow() {
+    const bool blank = m_count == 1 && m_row.cells[0].empty() && !m_rowHasQuote;
+    m_row.cells.resize(m_count);
+    m_count = 0;
     m_rowHasQuote = false;
+    return blank || m_sink(m_row);
 }
 
 bool CsvReader::Run() {
     if (m_text.substr(0, 3) == "\xEF\xBB\xBF") m_pos = 3;
     while (!AtEnd()) {
-        if (m_row.cells.empty()) m_row.line = m_line;
-        std::string cell;
+        if (m_count == 0) m_row.line = m_line;
         const bool quoted = Peek() == '"';
         m_rowHasQuote |= quoted;
+        std::string& cell = NextCell();
         if (!(quoted ? ReadQuoted(cell) : ReadPlain(cell))) return false;
-        m_row.cells.push_back(std::move(cell));
         if (AtEnd()) break;
         if (Peek() == ',') {
             ++m_pos;
             // A comma at the very end still opens one last, empty field.
-            if (AtEnd() || AtLineEnd()) m_row.cells.emplace_back();
+            if (AtEnd() || AtLineEnd()) NextCell();
             if (AtEnd()) break;
             if (!AtLineEnd()) continue;
         }
         SkipLineEnd();
-        EndRow();
+        if (!EndRow()) return false;
     }
-    if (!m_row.cells.empty()) EndRow();
-    return true;
+    return m_count == 0 || EndRow();
 }
 
 bool NeedsQuotes(std::string_view field) {
@@ -125,10 +133,17 @@ std::string CsvErrorText(const CsvError& error) {
     return text + ": " + error.message;
 }
 
+bool ForEachCsvRow(std::string_view text, CsvError& error, const CsvRowSink& sink) {
+    return CsvReader(text, error, sink).Run();
+}
+
 bool ParseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error) {
     rows.clear();
     rows.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
-    return CsvReader(text, rows, error).Run();
+    return ForEachCsvRow(text, error, [&](CsvRow& row) {
+        rows.push_back(std::move(row));
+        return true;
+    });
 }
 
 void AppendCsvCell(std::string& out, std::string_view cell) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,12 @@ std::string CsvErrorText(const CsvError& error);
 // inside a field that does not start with one, text after a closing quote, a
 // quoted field that never closes.
 bool ParseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error);
+
+// ParseCsv one record at a time: sink gets each record as it is read and may
+// take its cells. When sink returns false the reading stops and ForEachCsvRow
+// returns false, error left to sink.
+using CsvRowSink = std::function<bool(CsvRow& row)>;
+bool ForEachCsvRow(std::string_view text, CsvError& error, const CsvRowSink& sink);
 
 // Appends one record (with its CR LF), quoting the fields that need it.
 void AppendCsvRow(std::string& out, const std::vector<std::string>& cells);

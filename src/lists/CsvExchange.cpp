@@ -532,18 +532,20 @@ bool CsvApplier::CheckKeys() {
 }
 
 CsvApplyResult CsvApplier::Run(std::string_view csv) {
-    std::vector<CsvRow> rows;
-    if (!ParseCsv(csv, rows, m_result.error)) return m_result;
-    if (rows.empty()) {
+    if (!CheckKeys()) return m_result;
+    // Record by record as the text is read: the rows are never all held.
+    size_t records = 0;
+    if (!ForEachCsvRow(csv, m_result.error, [&](CsvRow& row) {
+            return records++ == 0 ? ReadHeader(row) : ReadRow(row);
+        }))
+        return m_result;
+    if (records == 0) {
         Fail(1, 0, "the file has no header row");
         return m_result;
     }
-    if (!CheckKeys() || !ReadHeader(rows[0])) return m_result;
-    for (size_t r = 1; r < rows.size(); ++r)
-        if (!ReadRow(rows[r])) return m_result;
     for (const PlannedWrite& w : m_writes) Write(w);
     Reorder();
-    m_result.rows = rows.size() - 1;
+    m_result.rows = records - 1;
     m_result.valuesChanged = m_writes.size();
     m_result.ok = true;
     return m_result;
