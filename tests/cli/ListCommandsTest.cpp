@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 
@@ -203,6 +204,53 @@ TEST_F(CsvCommandsTest, AFileWhoseProgramsRepeatAKeyIsRefusedAndNothingIsWritten
                                     "prog_id 2"))
         << err.str();
     EXPECT_FALSE(FileExists(dir.Path("out.ddd")));
+}
+
+// Channel lists from public sources, kept outside the repository in the folder
+// CHANFORGE_TESTDATA names; without it these tests are skipped.
+class RealListTest : public ListCommandsTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string TestData() const {
+        const char* data = std::getenv("CHANFORGE_TESTDATA");
+        return data && *data ? std::string(data) + "/" + GetParam() : std::string();
+    }
+};
+
+// Taken with services without PIDs: by itself as the reference the order
+// stays, and an exported list applied back gives the same file.
+TEST_P(RealListTest, ReorderByItselfAndCsvBackChangeNothing) {
+    const std::string sdx = TestData();
+    if (sdx.empty() || !FileExists(sdx)) GTEST_SKIP() << "CHANFORGE_TESTDATA lacks " << GetParam();
+    const std::string in = dir.Path("in.ddd");
+    ASSERT_EQ(Run({"convert", sdx, in, "--pidless"}), kExitOk) << err.str();
+    ASSERT_GT(NamesIn(in).size(), 700u);
+    ASSERT_EQ(Run({"reorder", in, dir.Path("same.ddd"), "--reference", in}), kExitOk) << err.str();
+    EXPECT_TRUE(Contains(out.str(), " matched, 0 not in the reference, 0 in the reference"))
+        << out.str();
+    EXPECT_EQ(test::ReadBytes(dir.Path("same.ddd")), test::ReadBytes(in));
+    ASSERT_EQ(Run({"export-csv", in, dir.Path("list.csv")}), kExitOk) << err.str();
+    ASSERT_EQ(Run({"apply-csv", in, dir.Path("list.csv"), dir.Path("back.ddd")}), kExitOk)
+        << err.str();
+    EXPECT_TRUE(Contains(out.str(), " rows, 0 values changed, 0 programs moved, 0 deleted"))
+        << out.str();
+    EXPECT_EQ(test::ReadBytes(dir.Path("back.ddd")), test::ReadBytes(in));
+}
+
+INSTANTIATE_TEST_SUITE_P(SatCodex, RealListTest,
+                         ::testing::Values("silva_schneider.sdx", "telefunken105.sdx"),
+                         [](const auto& info) {
+                             const std::string file = info.param;
+                             return file.substr(0, file.find('.'));
+                         });
+
+// Feeds of one name with service IDs of their own (six "Sky Sport Bundesliga",
+// "WELT HD" 21118 and 21108) are no duplicates.
+TEST_F(ListCommandsTest, DuplicatesFindsNoGroupInARealListOfDistinctServices) {
+    const char* data = std::getenv("CHANFORGE_TESTDATA");
+    const std::string sdx = data && *data ? std::string(data) + "/silva_schneider.sdx" : "";
+    if (sdx.empty() || !FileExists(sdx)) GTEST_SKIP() << "CHANFORGE_TESTDATA lacks the list";
+    ASSERT_EQ(Run({"duplicates", "--pidless", sdx}), kExitOk) << err.str();
+    EXPECT_EQ(out.str(), "0 groups, 0 duplicates\n");
 }
 
 }  // namespace
