@@ -81,15 +81,15 @@ uint32_t ReadElement(const uint8_t* p, size_t bytes) {
     return v;
 }
 
-std::vector<uint32_t> ReadElements(const ChannelDatabase& db, int kind, int slot,
-                                   const NodeField& f) {
+// The elements of an array field into values (emptied first).
+void ReadElements(const ChannelDatabase& db, int kind, int slot, const NodeField& f,
+                  std::vector<uint32_t>& values) {
+    values.clear();
     ArrayLayout layout;
     const uint8_t* node = db.NodeAddress(kind, slot);
-    std::vector<uint32_t> values;
-    if (!node || !LayoutOf(db, kind, f, layout)) return values;
+    if (!node || !LayoutOf(db, kind, f, layout)) return;
     for (size_t i = 0; i < layout.count; ++i)
         values.push_back(ReadElement(node + layout.start + i * layout.bytes, layout.bytes));
-    return values;
 }
 
 std::string CellText(const ChannelDatabase& db, const Column& c, int slot) {
@@ -103,7 +103,9 @@ std::string CellText(const ChannelDatabase& db, const Column& c, int slot) {
             return ReadName(db, c.kind, slot, c.field);
         case FieldKind::Array: {
             std::string text;
-            for (uint32_t v : ReadElements(db, c.kind, slot, *c.field.field)) {
+            std::vector<uint32_t> values;
+            ReadElements(db, c.kind, slot, *c.field.field, values);
+            for (uint32_t v : values) {
                 if (!text.empty()) text.push_back(' ');
                 text += std::to_string(v);
             }
@@ -218,7 +220,10 @@ struct ProgramKeyHash {
 class CsvApplier {
 public:
     CsvApplier(ChannelDatabase& db, const CsvApplyOptions& options)
-        : m_db(db), m_options(options), m_catalog(db, false), m_columns(ListColumns(db)) {}
+        : m_db(db), m_options(options), m_catalog(db, false), m_columns(ListColumns(db)) {
+        for (const Column& c : m_columns)
+            m_inRecord.push_back(c.field && FieldFits(*c.field.field, db.NodeSize(c.kind)));
+    }
 
     CsvApplyResult Run(std::string_view csv);
 
@@ -257,6 +262,8 @@ private:
     std::vector<size_t> m_rowLineOfProgram;  // 0: no row yet
     std::vector<size_t> m_order;             // programs in row order
     std::vector<PlannedWrite> m_writes;
+    std::vector<bool> m_inRecord;  // column -> its field lies within a record
+    std::vector<uint32_t> m_current, m_given;
     // The value the first row gave a satellite or TP cell, and that row's line:
     // every row of that satellite or TP must give the same, even one that
     // keeps the database's value.
@@ -327,7 +334,7 @@ bool CsvApplier::CheckNumber(const CsvRow& row, size_t cell, const Column& c, in
                         std::to_string(std::min(c.field->width, 32u)) + " bits for \"" + c.name +
                         "\"");
     // Straight from the node when the field lies within a record.
-    const uint8_t* node = FieldFits(*c.field.field, m_db.NodeSize(c.kind))
+    const uint8_t* node = m_inRecord[size_t(&c - m_columns.data())]
                               ? m_db.NodeAddress(c.kind, slot)
                               : nullptr;
     differs = (node ? std::optional<uint32_t>(ReadNumberField(*c.field.field, node))
@@ -361,7 +368,11 @@ bool CsvApplier::CheckName(const CsvRow& row, size_t cell, const Column& c, int 
 
 bool CsvApplier::CheckArray(const CsvRow& row, size_t cell, const Column& c, int slot,
                             PlannedWrite& w, bool& differs) {
-    const std::vector<uint32_t> current = ReadElements(m_db, c.kind, slot, *c.field.field);
+    // Scratch vectors of the applier: no allocation a cell.
+    std::vector<uint32_t>& current = m_current;
+    std::vector<uint32_t>& given = m_given;
+    ReadElements(m_db, c.kind, slot, *c.field.field, current);
+    given.clear();
     const std::string& text = row.cells[cell];
     size_t pos = 0;
     while (pos < text.size()) {
@@ -371,16 +382,18 @@ bool CsvApplier::CheckArray(const CsvRow& row, size_t cell, const Column& c, int
         if (end == pos) break;
         const std::string_view item(text.data() + pos, end - pos);
         const std::optional<uint32_t> v = ParseDecimal(item, MaxOfWidth(c.field->width));
-        if (!v || w.elements.size() == current.size())
+        if (!v || given.size() == current.size())
             return Fail(row.line, cell + 1,
                         "\"" + text + "\" is not a list of at most " +
                             std::to_string(current.size()) + " numbers of " +
                             std::to_string(c.field->width) + " bits for \"" + c.name + "\"");
-        w.elements.push_back(*v);
+        given.push_back(*v);
         pos = end;
     }
-    w.elements.resize(current.size(), 0);
-    differs = w.elements != current;
+    given.resize(current.size(), 0);
+    differs = given != current;
+    // Kept for the write, and for comparing rows of one satellite or TP.
+    if (differs || c.kind != kProgNode) w.elements = given;
     return true;
 }
 
