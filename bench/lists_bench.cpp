@@ -213,8 +213,8 @@ void RunProcess(benchmark::State& state, std::vector<std::string> args) {
     }
     getrusage(RUSAGE_CHILDREN, &after);
     auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
-    const double cpu = ms(after.ru_utime) + ms(after.ru_stime) - ms(before.ru_utime) -
-                       ms(before.ru_stime);
+    const double cpu =
+        ms(after.ru_utime) + ms(after.ru_stime) - ms(before.ru_utime) - ms(before.ru_stime);
     state.counters["cpu_ms"] = state.iterations() ? cpu / double(state.iterations()) : 0.0;
 }
 

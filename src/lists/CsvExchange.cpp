@@ -137,8 +137,8 @@ public:
             }
             for (size_t i = 0; i < m_layout.count; ++i) {
                 if (i) out.push_back(' ');
-                AppendNumber(out, ReadElement(node + m_layout.start + i * m_layout.bytes,
-                                              m_layout.bytes));
+                AppendNumber(
+                    out, ReadElement(node + m_layout.start + i * m_layout.bytes, m_layout.bytes));
             }
             return;
         }
@@ -334,9 +334,8 @@ bool CsvApplier::CheckNumber(const CsvRow& row, size_t cell, const Column& c, in
                         std::to_string(std::min(c.field->width, 32u)) + " bits for \"" + c.name +
                         "\"");
     // Straight from the node when the field lies within a record.
-    const uint8_t* node = m_inRecord[size_t(&c - m_columns.data())]
-                              ? m_db.NodeAddress(c.kind, slot)
-                              : nullptr;
+    const uint8_t* node =
+        m_inRecord[size_t(&c - m_columns.data())] ? m_db.NodeAddress(c.kind, slot) : nullptr;
     differs = (node ? std::optional<uint32_t>(ReadNumberField(*c.field.field, node))
                     : ReadNumber(m_db, c.kind, slot, c.field)) != value;
     w.text = std::to_string(*value);
@@ -353,8 +352,8 @@ bool CsvApplier::CheckName(const CsvRow& row, size_t cell, const Column& c, int 
         char code[8];
         std::snprintf(code, sizeof code, "U+%04X", unsigned(*control));
         return Fail(row.line, cell + 1,
-                    "the name holds the control character " + std::string(code) +
-                        ", which \"" + c.name + "\" cannot keep");
+                    "the name holds the control character " + std::string(code) + ", which \"" +
+                        c.name + "\" cannot keep");
     }
     const size_t bytes = c.field->totalBits / 8;
     std::vector<uint8_t> scratch(bytes);
@@ -417,9 +416,9 @@ bool CsvApplier::Agree(const CsvRow& row, size_t cell, const PlannedWrite& w, bo
     }
     if (it->second.text == w.text && it->second.elements == w.elements) return true;
     return Fail(row.line, cell + 1,
-                "line " + std::to_string(it->second.line) + " gives \"" +
-                    m_columns[w.column].name + "\" of the same " +
-                    (w.kind == kSatNode ? "satellite" : "TP") + " another value");
+                "line " + std::to_string(it->second.line) + " gives \"" + m_columns[w.column].name +
+                    "\" of the same " + (w.kind == kSatNode ? "satellite" : "TP") +
+                    " another value");
 }
 
 bool CsvApplier::CheckCell(const CsvRow& row, size_t cell, const ProgramEntry& p) {
@@ -536,9 +535,8 @@ bool CsvApplier::CheckKeys() {
         const ProgramEntry& p = programs[i];
         if (!m_programByKey.try_emplace({p.satId, p.tpId, p.progId}, i).second)
             return Fail(0, 0,
-                        "more than one program has sat_id " + std::to_string(p.satId) +
-                            ", tp_id " + std::to_string(p.tpId) + ", prog_id " +
-                            std::to_string(p.progId) +
+                        "more than one program has sat_id " + std::to_string(p.satId) + ", tp_id " +
+                            std::to_string(p.tpId) + ", prog_id " + std::to_string(p.progId) +
                             ": rows cannot be told apart, so none is applied");
     }
     return true;

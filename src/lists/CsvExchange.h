@@ -43,7 +43,7 @@ std::string CsvApplySummaryText(const CsvApplyResult& result);
 // TP); the program order follows the rows, programs without a row keep their
 // order after them. A name's length column follows its name and cannot be set
 // on its own. All or nothing: on the first fault (CSV syntax, a missing key
-// column, an unknown column or key, a value that does not fit, a name with a
+// column, an unknown column or key, a value that does not fit, a new name with a
 // control character, a row given twice, two rows that give one satellite or TP
 // different values, even when one of them keeps db's value) db is left as it
 // was and error names the line and the column. A db in which two programs

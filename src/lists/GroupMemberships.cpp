@@ -24,8 +24,7 @@ std::vector<std::string> GroupNames(const std::optional<FavoriteGroupSet>& set, 
 }  // namespace
 
 GroupMemberships::GroupMemberships(const std::optional<FavoriteGroupSet>& from,
-                                   const std::optional<FavoriteGroupSet>& to,
-                                   uint32_t fieldBits) {
+                                   const std::optional<FavoriteGroupSet>& to, uint32_t fieldBits) {
     const size_t usable = std::min<size_t>(fieldBits, kGroups);
     // A set with fewer groups than the field has bits names only those.
     auto count = [](const std::optional<FavoriteGroupSet>& set) {

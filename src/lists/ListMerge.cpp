@@ -240,7 +240,8 @@ bool Merger::Create(int kind, PlannedNode& node) {
     if (kind == kProgNode) {
         set("prog_id", node.progId);
         const FieldRef groups = FindDeclaredField(m_other, kProgNode, "Favorite Group");
-        if (const std::optional<uint32_t> bits = ReadNumber(m_other, kProgNode, node.sourceSlot, groups))
+        if (const std::optional<uint32_t> bits =
+                ReadNumber(m_other, kProgNode, node.sourceSlot, groups))
             SetCarriedMemberships(m_db, node.slot, *bits, m_memberships);
     }
     return true;

@@ -28,9 +28,10 @@ std::string MergeSummaryText(const MergeResult& result);
 // satellite by pol and frq within 2 MHz. Added nodes are copies with fresh
 // ids; a new program follows the last program of its TP and keeps its
 // favourite groups whose names db has (GroupMemberships), leaving the others.
-// db's group names and everything else of db stay as they are. Both databases share one template. When the
-// additions do not fit (node buffer, index capacity, free ids) nothing is added
-// and "not additionial size to load data." is shown through db's prompter.
+// db's group names and everything else of db stay as they are. Both
+// databases share one template. When the additions do not fit (node buffer,
+// index capacity, free ids) nothing is added and "not additionial size to load
+// data." is shown through db's prompter.
 MergeResult MergeLists(ChannelDatabase& db, const ChannelDatabase& other);
 
 }  // namespace cf

@@ -84,8 +84,8 @@ private:
     struct TpValues {
         uint32_t frq = 0, pol = 0, networkId = 0, tsId = 0;
     };
-    std::vector<uint32_t> m_orbitOfSlot;        // by satellite slot
-    std::vector<TpValues> m_tpValuesOfSlot;     // by TP slot
+    std::vector<uint32_t> m_orbitOfSlot;     // by satellite slot
+    std::vector<TpValues> m_tpValuesOfSlot;  // by TP slot
     std::unordered_map<uint32_t, int> m_satBySatId;
     std::unordered_map<uint64_t, int> m_tpByIds;
 };

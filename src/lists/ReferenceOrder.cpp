@@ -37,9 +37,9 @@ void CopyFavorites(ChannelDatabase& db, const ProgramCatalog& here, const Progra
         for (size_t i = 0; i < match.size(); ++i) {
             const int slot = here.Programs()[i].slot;
             const std::optional<uint32_t> given =
-                match[i] >= 0 && from
-                    ? ReadNumber(reference, kProgNode, there.Programs()[size_t(match[i])].slot, from)
-                    : std::nullopt;
+                match[i] >= 0 && from ? ReadNumber(reference, kProgNode,
+                                                   there.Programs()[size_t(match[i])].slot, from)
+                                      : std::nullopt;
             if (given)
                 SetCarriedMemberships(db, slot, *given, fromReference);
             else if (const std::optional<uint32_t> own = ReadNumber(db, kProgNode, slot, to))

@@ -121,16 +121,20 @@ TEST_F(ListCommandsTest, MergeOfTextListsPairsSatellitesByName) {
     const std::vector<uint8_t> bytes = test::ReadBytes(sample);
     const std::string text(bytes.begin(), bytes.end());
     const std::string header = text.substr(0, text.find("\r\n") + 2);
-    const std::string satellite = text.substr(header.size(), text.find("\r\n", header.size()) + 2 - header.size());
+    const std::string satellite =
+        text.substr(header.size(), text.find("\r\n", header.size()) + 2 - header.size());
     const std::string other = header + "*Eutelsat 7E" + satellite.substr(satellite.find('\t')) +
                               "Show TV\t0\t0\t0\t0\t0\t0\t10721\t27500\tH\t0\t0\t1\t\r\n";
-    ASSERT_TRUE(test::WriteBytes(dir.Path("other.txt"), std::vector<uint8_t>(other.begin(), other.end())));
-    ASSERT_EQ(Run({"merge", sample, dir.Path("other.txt"), dir.Path("out.ddd"), "--pidless"}), kExitOk)
+    ASSERT_TRUE(
+        test::WriteBytes(dir.Path("other.txt"), std::vector<uint8_t>(other.begin(), other.end())));
+    ASSERT_EQ(Run({"merge", sample, dir.Path("other.txt"), dir.Path("out.ddd"), "--pidless"}),
+              kExitOk)
         << err.str();
     EXPECT_TRUE(Contains(out.str(), "added 1 satellite, 1 TP, 1 program")) << out.str();
     ASSERT_EQ(Run({"tree", dir.Path("out.ddd")}), kExitOk) << err.str();
     // The new satellite with its TP (and so its program), not Astra 1.
-    EXPECT_TRUE(Contains(out.str(), "    Eutelsat 7E\n      [ 1 ]  TP_10721_H_27500\n")) << out.str();
+    EXPECT_TRUE(Contains(out.str(), "    Eutelsat 7E\n      [ 1 ]  TP_10721_H_27500\n"))
+        << out.str();
     // The same list again: every satellite, TP and program is there already.
     ASSERT_EQ(Run({"merge", sample, sample, dir.Path("same.ddd")}), kExitOk) << err.str();
     EXPECT_TRUE(Contains(out.str(), "added 0 satellites, 0 TPs, 0 programs")) << out.str();
@@ -221,8 +225,9 @@ TEST_F(CsvCommandsTest, AFileWhoseProgramsRepeatAKeyIsRefusedAndNothingIsWritten
     const std::string repeated = Save(list, "repeated.ddd");
     EXPECT_EQ(Run({"apply-csv", repeated, dir.Path("list.csv"), dir.Path("out.ddd")}),
               kExitFailure);
-    EXPECT_TRUE(Contains(err.str(), "repeated.ddd: more than one program has sat_id 1, tp_id 1, "
-                                    "prog_id 2"))
+    EXPECT_TRUE(Contains(err.str(),
+                         "repeated.ddd: more than one program has sat_id 1, tp_id 1, "
+                         "prog_id 2"))
         << err.str();
     EXPECT_FALSE(FileExists(dir.Path("out.ddd")));
 }

@@ -361,11 +361,11 @@ TEST(NameCodec, ConcurrentConversionsDoNotInterfere) {
 
 TEST(FoldLetterCase, FoldsEveryCapitalToItsOwnSmallLetter) {
     const std::pair<char32_t, char32_t> kCases[] = {
-        {U'A', U'a'},   {U'Ö', U'ö'},   {U'×', U'×'},   {U'Ā', U'ā'},   {U'ā', U'ā'},
-        {U'Ķ', U'ķ'},   {U'İ', U'İ'},   {U'ı', U'ı'},   {U'ĸ', U'ĸ'},   {U'Ĺ', U'ĺ'},
-        {U'Ň', U'ň'},   {U'ň', U'ň'},   {U'ŉ', U'ŉ'},   {U'Ŋ', U'ŋ'},   {U'Ŷ', U'ŷ'},
-        {U'Ÿ', U'ÿ'},   {U'ÿ', U'ÿ'},   {U'Ź', U'ź'},   {U'Ž', U'ž'},   {U'ž', U'ž'},
-        {U'ſ', U'ſ'},   {U'Ω', U'ω'},   {U'Ё', U'ё'},   {U'Я', U'я'},   {U'ƀ', U'ƀ'},
+        {U'A', U'a'}, {U'Ö', U'ö'}, {U'×', U'×'}, {U'Ā', U'ā'}, {U'ā', U'ā'},
+        {U'Ķ', U'ķ'}, {U'İ', U'İ'}, {U'ı', U'ı'}, {U'ĸ', U'ĸ'}, {U'Ĺ', U'ĺ'},
+        {U'Ň', U'ň'}, {U'ň', U'ň'}, {U'ŉ', U'ŉ'}, {U'Ŋ', U'ŋ'}, {U'Ŷ', U'ŷ'},
+        {U'Ÿ', U'ÿ'}, {U'ÿ', U'ÿ'}, {U'Ź', U'ź'}, {U'Ž', U'ž'}, {U'ž', U'ž'},
+        {U'ſ', U'ſ'}, {U'Ω', U'ω'}, {U'Ё', U'ё'}, {U'Я', U'я'}, {U'ƀ', U'ƀ'},
     };
     for (const auto& [capital, small] : kCases)
         EXPECT_EQ(uint32_t(FoldLetterCase(capital)), uint32_t(small)) << uint32_t(capital);

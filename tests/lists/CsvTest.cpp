@@ -185,14 +185,18 @@ const BadCsv kBadCsv[] = {
     {"TP changed by one row, kept by the next",
      [](auto& r, auto col) { r[1].cells[col(r, "frq")] = "11495"; }, 3, 3,
      "line 2 gives \"frq\" of the same TP another value"},
-    {"name with a tab", [](auto& r, auto col) { r[1].cells[col(r, "Service Name")] = "a\tb"; },
-     2, 29, "the name holds the control character U+0009, which \"Service Name\" cannot keep"},
+    {"name with a tab", [](auto& r, auto col) { r[1].cells[col(r, "Service Name")] = "a\tb"; }, 2,
+     29, "the name holds the control character U+0009, which \"Service Name\" cannot keep"},
     {"name with a line break",
      [](auto& r, auto col) { r[2].cells[col(r, "Service Name")] = "ZDF\r\nHD"; }, 3, 29,
      "the name holds the control character U+000D, which \"Service Name\" cannot keep"},
     {"name with a C1 control",
-     [](auto& r, auto col) { r[1].cells[col(r, "Service Name")] = "\xC2\x86" "Das Erste"; }, 2,
-     29, "the name holds the control character U+0086, which \"Service Name\" cannot keep"},
+     [](auto& r, auto col) {
+         r[1].cells[col(r, "Service Name")] =
+             "\xC2\x86"
+             "Das Erste";
+     },
+     2, 29, "the name holds the control character U+0086, which \"Service Name\" cannot keep"},
     {"name with DEL", [](auto& r, auto col) { r[1].cells[col(r, "Service Name")] = "Das\x7F"; }, 2,
      29, "the name holds the control character U+007F, which \"Service Name\" cannot keep"},
     {"satellite name with a control",

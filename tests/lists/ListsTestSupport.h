@@ -46,8 +46,9 @@ inline void SetGroups(ChannelDatabase& db, int slot, uint32_t bits) {
 
 // The "Favorite Group" bits of program slot.
 inline uint32_t Groups(const ChannelDatabase& db, int slot) {
-    return db.GetNodeNumber(kProgNode, slot, db.FieldIndexByName(kProgNode, "Favorite Group", true),
-                            true)
+    return db
+        .GetNodeNumber(kProgNode, slot, db.FieldIndexByName(kProgNode, "Favorite Group", true),
+                       true)
         .value_or(0xFFFFFFFFu);
 }
 

@@ -101,8 +101,8 @@ TEST(MergeTest, SatellitesPairByOrbitWhenBothKnowItElseByName) {
     for (int slot : LiveSlots(lists.here, kProgNode))
         where.push_back(FieldText(lists.here, kProgNode, slot, "Service Name") + "@" +
                         FieldText(lists.here, kProgNode, slot, "sat_id"));
-    EXPECT_EQ(where, (std::vector<std::string>{"Das Erste@1", "arte@1", "Rai 1@2", "Show TV@3",
-                                               "Far@4"}));
+    EXPECT_EQ(where,
+              (std::vector<std::string>{"Das Erste@1", "arte@1", "Rai 1@2", "Show TV@3", "Far@4"}));
     // Merged once more, nothing new: no empty copies of the satellites.
     const MergeResult again = MergeLists(lists.here, lists.there);
     EXPECT_EQ(again.satellitesAdded + again.tpsAdded + again.programsAdded, 0u);
