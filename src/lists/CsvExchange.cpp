@@ -12,6 +12,7 @@
 #include "ImportText.h"
 #include "ListSummary.h"
 #include "NameCodec.h"
+#include "PackedNode.h"
 #include "ProgramCatalog.h"
 
 namespace cf {
@@ -223,6 +224,7 @@ public:
         : m_db(db), m_options(options), m_catalog(db, false), m_columns(ListColumns(db)) {
         for (const Column& c : m_columns)
             m_inRecord.push_back(c.field && FieldFits(*c.field.field, db.NodeSize(c.kind)));
+        m_layout = PackedLayoutOf(db.Schema(), kProgNode);
     }
 
     CsvApplyResult Run(std::string_view csv);
@@ -248,6 +250,7 @@ private:
     // first set when this row is the first to give it.
     bool Agree(const CsvRow& row, size_t cell, const PlannedWrite& w, bool& first);
     bool CheckKeys();
+    bool CheckCountedGroups(const CsvRow& row, const ProgramEntry& p, size_t firstWrite);
     void Write(const PlannedWrite& w);
     void Reorder();
 
@@ -264,6 +267,7 @@ private:
     std::vector<PlannedWrite> m_writes;
     std::vector<bool> m_inRecord;  // column -> its field lies within a record
     std::vector<uint32_t> m_current, m_given;
+    PackedLayout m_layout;  // how a saved list stores a program
     // The value the first row gave a satellite or TP cell, and that row's line:
     // every row of that satellite or TP must give the same, even one that
     // keeps the database's value.
@@ -477,8 +481,53 @@ bool CsvApplier::ReadRow(const CsvRow& row) {
     if (!FindProgram(row, program)) return false;
     m_order.push_back(program);
     const ProgramEntry& p = m_catalog.Programs()[program];
+    const size_t planned = m_writes.size();
     for (size_t cell = 0; cell < row.cells.size(); ++cell)
         if (!CheckCell(row, cell, p)) return false;
+    return planned == m_writes.size() || CheckCountedGroups(row, p, planned);
+}
+
+// A saved list keeps a count's worth of each counted array (the audio PIDs and
+// languages, the CA system ids) and no more: a row whose count and elements
+// disagree would not read back as it was applied.
+bool CsvApplier::CheckCountedGroups(const CsvRow& row, const ProgramEntry& p, size_t firstWrite) {
+    const uint8_t* live = m_db.NodeAddress(kProgNode, p.slot);
+    if (!m_layout.valid || !live) return true;
+    std::vector<uint8_t> node(live, live + m_db.NodeSize(kProgNode));
+    for (size_t i = firstWrite; i < m_writes.size(); ++i) {
+        const PlannedWrite& w = m_writes[i];
+        const NodeField& f = *m_columns[w.column].field.field;
+        if (w.kind != kProgNode || !FieldFits(f, node.size())) continue;
+        ArrayLayout layout;
+        if (f.kind == FieldKind::Number)
+            WriteNumberField(f, node.data(), ParseDecimal(w.text, 0xFFFFFFFFull).value_or(0));
+        else if (f.kind == FieldKind::Array && LayoutOf(m_db, kProgNode, f, layout))
+            for (size_t e = 0; e < w.elements.size() && e < layout.count; ++e)
+                for (size_t b = 0; b < layout.bytes; ++b)
+                    node[layout.start + e * layout.bytes + b] = uint8_t(w.elements[e] >> (8 * b));
+    }
+    for (const CountedGroup& g : m_layout.groups) {
+        if (g.count->name != "audio_count" && g.count->name != "cas_count") continue;
+        const size_t end = g.dataOffset + g.arrays * g.arrayBytes;
+        if (!FieldFits(*g.count, node.size()) || end > node.size() || !g.elementBytes) continue;
+        const uint32_t count = ReadNumberField(*g.count, node.data());
+        const size_t room = g.arrayBytes / g.elementBytes;
+        bool kept = count <= room;
+        for (size_t a = 0; kept && a < g.arrays; ++a) {
+            const auto first = node.begin() + long(g.dataOffset + a * g.arrayBytes);
+            kept = std::all_of(first + long(count * g.elementBytes), first + long(g.arrayBytes),
+                               [](uint8_t b) { return b == 0; });
+        }
+        if (kept) continue;
+        const auto column = std::find_if(m_columns.begin(), m_columns.end(),
+                                         [&](const Column& c) { return c.field.field == g.count; });
+        const int cell =
+            column == m_columns.end() ? -1 : m_cellOfColumn[size_t(column - m_columns.begin())];
+        return Fail(row.line, cell < 0 ? 0 : size_t(cell) + 1,
+                    "\"" + g.count->name + "\" " + std::to_string(count) +
+                        " and the values it counts disagree: a saved list keeps at most " +
+                        std::to_string(room) + " values and none past the count");
+    }
     return true;
 }
 

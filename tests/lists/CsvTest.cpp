@@ -199,6 +199,14 @@ const BadCsv kBadCsv[] = {
      2, 29, "the name holds the control character U+0086, which \"Service Name\" cannot keep"},
     {"name with DEL", [](auto& r, auto col) { r[1].cells[col(r, "Service Name")] = "Das\x7F"; }, 2,
      29, "the name holds the control character U+007F, which \"Service Name\" cannot keep"},
+    {"audio count below its PIDs",
+     [](auto& r, auto col) { r[1].cells[col(r, "audio_count")] = "0"; }, 2, 23,
+     "\"audio_count\" 0 and the values it counts disagree: a saved list keeps at most 3 values "
+     "and none past the count"},
+    {"PID past the audio count", [](auto& r, auto col) { r[2].cells[col(r, "Audio Pid2")] = "5"; },
+     3, 23,
+     "\"audio_count\" 1 and the values it counts disagree: a saved list keeps at most 3 values "
+     "and none past the count"},
     {"satellite name with a control",
      [](auto& r, auto col) {
          for (size_t i = 1; i < r.size(); ++i) r[i].cells[col(r, "satellite")] = "Astra\x1F";
