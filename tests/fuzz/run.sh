@@ -51,7 +51,7 @@ declare -A fixed_runs=(
     [template_text]=60000 [load_schema]=900000 [default_database]=35000
     [flash_image]=20000 [chunk_walk]=250000 [text_import]=7000 [satcodex_import]=5000
     [receive_packet]=6000 [chunk_table]=3500000 [legacy_version]=17000
-    [name_decode]=900000 [name_encode]=400000 [csv]=5000)
+    [name_decode]=900000 [name_encode]=400000 [csv]=8000)
 
 if ! command -v clang++-14 >/dev/null || ! ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
     bash "$source_dir/scripts/deps.sh" clang-14 libclang-rt-14-dev || exit 1
