@@ -240,22 +240,34 @@ bool SerialPort::WaitForBytes(size_t count, uint32_t timeoutMs)
         pausedAt = Buffered();
     else
         (void)PollFor(m_fd, POLLIN, static_cast<int>(timeoutMs));  // the pump below judges the outcome
+    Note(&SerialTimeline::woke);
     for (;;) {
         Pump();
         const size_t have = Buffered();
-        if (have >= count) return true;
+        if (have >= count) {
+            Note(&SerialTimeline::filled);
+            return true;
+        }
         const uint32_t elapsed = ElapsedMs(start);
         if (elapsed >= timeoutMs) return false;
         // One pause per batch of arrivals; a stalled line is waited for on the descriptor.
         if (have != pausedAt && PauseForLine(count - have, timeoutMs - elapsed)) {
             pausedAt = have;
+            Note(&SerialTimeline::woke);
             continue;
         }
-        if (PollFor(m_fd, POLLIN, static_cast<int>(timeoutMs - elapsed)) == WaitResult::Failed) {
+        const WaitResult waited = PollFor(m_fd, POLLIN, static_cast<int>(timeoutMs - elapsed));
+        Note(&SerialTimeline::woke);
+        if (waited == WaitResult::Failed) {
             Pump();  // whatever arrived before the hang-up still counts
             return Buffered() >= count;
         }
     }
+}
+
+void SerialPort::Note(std::vector<Clock::time_point> SerialTimeline::*moments)
+{
+    if (m_timeline) (m_timeline->*moments).push_back(Clock::now());
 }
 
 // On a line that delivers at its own pace, the missing bytes cannot all be there
@@ -313,6 +325,7 @@ bool SerialPort::WriteCounted(const uint8_t* buffer, size_t count, size_t& writt
         if (PollFor(m_fd, POLLOUT, static_cast<int>(timeoutMs - elapsed)) != WaitResult::Ready)
             return false;
     }
+    Note(&SerialTimeline::sent);
     return true;
 }
 

@@ -17,6 +17,16 @@ inline constexpr uint32_t kParityEven = 2;
 inline constexpr uint32_t kParityMark = 3;
 inline constexpr uint32_t kParitySpace = 4;
 
+// Moments of a port's traffic, recorded only while a caller has asked for them
+// (to see how closely the waits follow the line): each return from a sleep or a
+// wait on the descriptor, each wait that ended with its bytes there, and each
+// write that handed its last byte to the driver.
+struct SerialTimeline {
+    std::vector<std::chrono::steady_clock::time_point> woke;
+    std::vector<std::chrono::steady_clock::time_point> filled;
+    std::vector<std::chrono::steady_clock::time_point> sent;
+};
+
 // The serial device that leads to the receiver: a terminal device in raw mode,
 // 8 data bits, never blocking. Received bytes wait in an input queue (the
 // driver's plus a small one of our own) until a read takes them, so a read that
@@ -90,6 +100,9 @@ public:
     // Discards output not yet sent. kLinkOk, or kLinkGenericError on failure.
     LinkError FlushOutput();
 
+    // Records this port's moments into `timeline` from now on; nullptr stops it.
+    void SetTimeline(SerialTimeline* timeline) { m_timeline = timeline; }
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -102,6 +115,7 @@ private:
     void Consume(uint8_t* buffer, size_t count);
     bool PauseForLine(size_t missing, uint32_t remainingMs);
     void NoteArrival(size_t count);
+    void Note(std::vector<Clock::time_point> SerialTimeline::*moments);
 
     int m_fd = -1;
     int m_openError = 0;
@@ -110,6 +124,7 @@ private:
     Clock::duration m_byteTime{};  // time one byte takes on the line
     bool m_paced = false;          // bytes arrive no faster than the line carries them
     Clock::time_point m_lastArrival{};
+    SerialTimeline* m_timeline = nullptr;
 };
 
 // Maps a bit rate to its terminal speed constant; false when there is none

@@ -82,6 +82,7 @@ void SimWire::Setup(int masterFd, int wakeFd, const StbSimOptions& o)
         m_byteTime = std::chrono::duration_cast<SimClock::duration>(
             std::chrono::nanoseconds(1000000000LL * kBitsPerByte / o.baud));
     m_delay = std::chrono::milliseconds(o.delayMs);
+    m_recordTimeline = o.recordTimeline && o.baud > 0;
     double delay = o.delayMs > 0 ? o.delayRate : 0.0;
     if (o.faultsToReceiver)
         m_rxDice.Configure(o.corruptRate, o.dropRate, delay, o.faultBurst, o.seed);
@@ -119,7 +120,7 @@ bool SimWire::Pull(SimClock::time_point deadline)
         uint8_t b = buf[i];
         if (action == SimFaultDice::Action::Corrupt) b ^= m_rxDice.Flip();
         m_rxClock = when;
-        m_rx.push_back({b, when});
+        m_rx.push_back({b, when, now});
     }
     return true;
 }
@@ -147,6 +148,7 @@ bool SimWire::ReadBlock(uint8_t* out, size_t count, SimClock::time_point deadlin
     // Taken at once; the reply is held back instead until these bytes have
     // crossed the line (see Emit), which saves a sleep per read.
     m_lastRxWhen = std::max(m_lastRxWhen, when);
+    m_lastRxRead = m_rx[count - 1].read;
     for (size_t i = 0; i < count; ++i) {
         out[i] = m_rx.front().value;
         m_rx.pop_front();
@@ -244,9 +246,12 @@ bool SimWire::Emit(const uint8_t* p, size_t n)
     }
     m_txClock = start + m_byteTime * n;
     // Time the line stood idle because of the simulator: a late start, a late last slice.
-    auto late = (start - ideal) + (SimClock::now() - m_txClock);
+    const SimClock::time_point handed = SimClock::now();
+    auto late = (start - ideal) + (handed - m_txClock);
     std::lock_guard lock(m_statsMutex);
     m_stats.lateSeconds += std::chrono::duration<double>(late).count();
+    if (m_recordTimeline)
+        m_stats.replyMoments.push_back({m_lastRxRead, m_lastRxWhen, start, m_txClock, handed});
     return true;
 }
 
