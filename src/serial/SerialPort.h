@@ -44,6 +44,14 @@ public:
     // Arrivals this close together and this large tell the line's pace.
     static constexpr std::chrono::milliseconds kArrivalGapLimit{50};
     static constexpr size_t kPaceSampleBytes = 16;
+    // A wait trusts the line's time since our own last write this much earlier
+    // than the time told by the last arrival, which is noticed late.
+    static constexpr std::chrono::microseconds kNoticeMargin{300};
+    // A pause ends this much before the missing bytes are expected, so that a
+    // timer firing late still leaves the last of them to a wait on the descriptor.
+    static constexpr std::chrono::microseconds kWakeMargin{100};
+    // Pauses shorter than this are left to the wait on the descriptor.
+    static constexpr std::chrono::milliseconds kShortestPause{1};
 
     SerialPort() = default;
     ~SerialPort();
@@ -114,6 +122,7 @@ private:
     size_t Buffered() const { return m_input.size() - m_inputPos; }
     void Consume(uint8_t* buffer, size_t count);
     bool PauseForLine(size_t missing, uint32_t remainingMs);
+    Clock::time_point ExpectedArrival(size_t missing) const;
     void NoteArrival(size_t count);
     void Note(std::vector<Clock::time_point> SerialTimeline::*moments);
 
@@ -124,6 +133,8 @@ private:
     Clock::duration m_byteTime{};  // time one byte takes on the line
     bool m_paced = false;          // bytes arrive no faster than the line carries them
     Clock::time_point m_lastArrival{};
+    Clock::time_point m_lineFree{};  // when the bytes we wrote last have left on the line
+    size_t m_arrivedSinceWrite = 0;   // bytes received since then
     SerialTimeline* m_timeline = nullptr;
 };
 
