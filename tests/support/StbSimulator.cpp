@@ -2,6 +2,7 @@
 
 #include "ByteIo.h"
 #include "FileUtil.h"
+#include "PreciseSleep.h"
 #include "StbCommand.h"
 #include "StbSimulatorImpl.h"
 
@@ -9,8 +10,8 @@
 #include <lzma.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/prctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -175,18 +176,19 @@ void SimWire::Drain(int quietMs)
 
 void SimWire::SleepUntil(SimClock::time_point t)
 {
-    auto now = SimClock::now();
-    if (t <= now) return;
-    auto d = t - now;
-    if (d > std::chrono::milliseconds(2)) {
-        // Long waits sleep on the wake pipe so that Stop is never kept waiting.
+    // Long waits sleep on the wake pipe so that Stop is never kept waiting; they
+    // end a little before `t` (the pipe's wait counts its time-out from the call)
+    // and the rest is slept on the clock's absolute time like a short wait.
+    if (t - SimClock::now() > std::chrono::milliseconds(2)) {
+        const auto rest = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            t - std::chrono::milliseconds(1) - SimClock::now());
+        const timespec timeout{static_cast<time_t>(rest.count() / 1000000000LL),
+                               static_cast<long>(rest.count() % 1000000000LL)};
         pollfd fd{m_wake, POLLIN, 0};
-        ::poll(&fd, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()));
-        now = SimClock::now();
-        if (m_stop.load() || t <= now) return;
-        d = t - now;
+        ::ppoll(&fd, 1, &timeout, nullptr);
+        if (m_stop.load()) return;
     }
-    std::this_thread::sleep_for(d);
+    cf::SleepUntil(t);
 }
 
 // A UART shifts its bytes out on time; a sleeping thread wakes some tens of
@@ -425,7 +427,7 @@ void StbSimulator::Impl::Run()
 {
     // Paced bytes are handed over on a schedule; keep the kernel from rounding
     // the simulator's sleeps up by its default 50 us.
-    ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+    UseFineTimerSlack();
     while (!stop.load()) {
         if (mode == Mode::Line)
             ServeLine();
