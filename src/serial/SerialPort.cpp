@@ -277,12 +277,12 @@ void SerialPort::Note(std::vector<Clock::time_point> SerialTimeline::*moments)
 // before their time on the line has passed: one sleep through it replaces a
 // wake-up at every arrival (a terminal wakes a waiting poll for each batch it
 // receives, whatever its VMIN). The sleep is on the clock's absolute time with a
-// fine timer slack and ends a little early; the descriptor then tells the moment
-// the last bytes come, whatever the timer's own lateness. Returns whether it slept.
+// fine timer slack; bytes that are not there when it ends are waited for on the
+// descriptor. Returns whether it slept.
 bool SerialPort::PauseForLine(size_t missing, uint32_t remainingMs)
 {
     if (!m_paced || m_byteTime.count() <= 0) return false;
-    const Clock::time_point wake = ExpectedArrival(missing) - kWakeMargin;
+    const Clock::time_point wake = ExpectedArrival(missing);
     const Clock::time_point now = Clock::now();
     if (wake - now < kShortestPause) return false;
     UseFineTimerSlack();
@@ -291,16 +291,17 @@ bool SerialPort::PauseForLine(size_t missing, uint32_t remainingMs)
 }
 
 // Two estimates of when the last missing byte comes: counted from the last
-// arrival, which is late by however long that arrival took to be noticed, and
-// counted from the end of our own last write, which is early by however long the
-// other side took to answer. The second is taken where it is at most a margin
-// earlier than the first (counting from the arrival, not from now, keeps an
-// adapter's buffered bytes from making the sleep overshoot).
+// arrival, which is late by however long that arrival took to be noticed
+// (counting from the arrival, not from now, keeps an adapter's buffered bytes
+// from making the sleep overshoot), and counted from the end of our own last
+// write, which is early by however long the other side took to answer. The
+// second, plus the answer's usual delay, is taken where it is at most a margin
+// earlier than the first; the first is never exceeded.
 SerialPort::Clock::time_point SerialPort::ExpectedArrival(size_t missing) const
 {
     const size_t bytes = std::min(missing, kLinePauseBytes);
     const Clock::time_point seen = m_lastArrival + bytes * m_byteTime;
-    const Clock::time_point answered = m_lineFree + (m_arrivedSinceWrite + bytes) * m_byteTime;
+    const Clock::time_point answered = m_lineFree + (m_arrivedSinceWrite + bytes) * m_byteTime + kAnswerDelay;
     return std::min(seen, std::max(answered, seen - kNoticeMargin));
 }
 

@@ -47,9 +47,10 @@ public:
     // A wait trusts the line's time since our own last write this much earlier
     // than the time told by the last arrival, which is noticed late.
     static constexpr std::chrono::microseconds kNoticeMargin{300};
-    // A pause ends this much before the missing bytes are expected, so that a
-    // timer firing late still leaves the last of them to a wait on the descriptor.
-    static constexpr std::chrono::microseconds kWakeMargin{100};
+    // What an answer usually adds to its time on the line: the other side's
+    // turnaround and the driver's hand-over. Waking this late mostly finds the
+    // bytes there, which saves a second wake-up on the descriptor.
+    static constexpr std::chrono::microseconds kAnswerDelay{50};
     // Pauses shorter than this are left to the wait on the descriptor.
     static constexpr std::chrono::milliseconds kShortestPause{1};
 
