@@ -50,7 +50,7 @@ void SleepUntil(std::chrono::steady_clock::time_point until)
     }
 }
 
-void UseFineTimerSlack()
+void UseFineTiming()
 {
     static thread_local bool narrowed = false;
     if (narrowed) return;

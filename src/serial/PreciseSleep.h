@@ -14,6 +14,6 @@ void SleepUntil(std::chrono::steady_clock::time_point until);
 // kernel may defer its wake-ups) narrows to 1 us, and it asks the scheduler for
 // short time slices, which lets it run at once when it wakes on a busy machine
 // (kernels that know no such request ignore it). Changes nothing else.
-void UseFineTimerSlack();
+void UseFineTiming();
 
 }  // namespace cf

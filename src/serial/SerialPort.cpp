@@ -285,7 +285,7 @@ bool SerialPort::PauseForLine(size_t missing, uint32_t remainingMs)
     const Clock::time_point wake = ExpectedArrival(missing);
     const Clock::time_point now = Clock::now();
     if (wake - now < kShortestPause) return false;
-    UseFineTimerSlack();
+    UseFineTiming();
     SleepUntil(std::min(wake, now + std::chrono::milliseconds(remainingMs)));
     return true;
 }

@@ -426,8 +426,9 @@ void StbSimulator::SetStatusRule(const std::string& command, StbStatusRule rule)
 void StbSimulator::Impl::Run()
 {
     // Paced bytes are handed over on a schedule; keep the kernel from rounding
-    // the simulator's sleeps up by its default 50 us.
-    UseFineTimerSlack();
+    // the simulator's sleeps up by its default 50 us, and from running others
+    // first when it wakes.
+    UseFineTiming();
     while (!stop.load()) {
         if (mode == Mode::Line)
             ServeLine();
