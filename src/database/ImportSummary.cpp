@@ -15,7 +15,8 @@ std::string Reasons(const ImportSummary& s) {
     if (s.withoutPids > 0) parts.push_back(std::to_string(s.withoutPids) + " without PIDs");
     if (s.withoutTp > 0) parts.push_back(std::to_string(s.withoutTp) + " without a transponder");
     if (s.unreadLines > 0)
-        parts.push_back(Count(s.unreadLines, "line", "lines") + " not read (reading stopped at a line it cannot read)");
+        parts.push_back(Count(s.unreadLines, "line", "lines") +
+                        " not read (reading stopped at a line it cannot read)");
     std::string text;
     for (size_t i = 0; i < parts.size(); ++i) text += (i ? ", " : "") + parts[i];
     return text;
@@ -37,8 +38,9 @@ std::string ImportEmptyMessage(const ImportSummary& s) {
     std::string text = "The file yielded no program.";
     if (s.LeftOut() > 0) text += "\nLeft out: " + Reasons(s) + ".";
     if (s.withoutPids > 0)
-        text += "\nOpen it again and tick \"Import services without PIDs\" to import the "
-                "services without PIDs (with PIDs 0; the receiver finds them by their service ID).";
+        text +=
+            "\nOpen it again and tick \"Import services without PIDs\" to import the "
+            "services without PIDs (with PIDs 0; the receiver finds them by their service ID).";
     return text;
 }
 

@@ -6,11 +6,11 @@ namespace cf {
 
 // What a channel-list import (".sdx", ".txt") took in and what it left out.
 struct ImportSummary {
-    bool import = false;     // the file was a channel list, read by an import
-    int programs = 0;        // programs created
-    int withoutPids = 0;     // services skipped: no video (TV) or audio (radio) PID
-    int withoutTp = 0;       // services skipped: no transponder to put them under
-    int unreadLines = 0;     // lines of a text list after reading stopped
+    bool import = false;  // the file was a channel list, read by an import
+    int programs = 0;     // programs created
+    int withoutPids = 0;  // services skipped: no video (TV) or audio (radio) PID
+    int withoutTp = 0;    // services skipped: no transponder to put them under
+    int unreadLines = 0;  // lines of a text list after reading stopped
 
     int LeftOut() const { return withoutPids + withoutTp + unreadLines; }
 };

@@ -56,8 +56,7 @@ FileKind FileKindOf(std::string_view path) {
 }
 
 bool OpenDatabaseFile(ChannelDatabase& db, NavigatorModel& navigator, const Profile& profile,
-                      const std::string& path, const OpenChoices& choices,
-                      ImportSummary* summary) {
+                      const std::string& path, const OpenChoices& choices, ImportSummary* summary) {
     if (summary) *summary = ImportSummary{};
     const FileKind kind = FileKindOf(path);
     if (!LoadByKind(db, navigator, profile, kind, path, choices, summary)) {

@@ -78,7 +78,8 @@ void ProgramListModel::SetUpColumns(int kind) {
     m_rowSlots.clear();
     m_node = nullptr;
     m_columns.clear();
-    m_columns.push_back({kIndexHeading, kIndexColumnWidth, -1, 0, PlaceColumn::None, kIndexHeading});
+    m_columns.push_back(
+        {kIndexHeading, kIndexColumnWidth, -1, 0, PlaceColumn::None, kIndexHeading});
     if (const FieldList* table = m_db.Schema().GetFieldList(kind, false)) {
         for (size_t i = 0; i < table->size(); ++i) {
             const NodeField& field = (*table)[i];
@@ -134,8 +135,10 @@ ListTypeCounts ProgramListModel::TypeCounts() const {
     std::string text;
     for (const uint32_t slot : m_rowSlots) {
         if (!ReadField(slot, field, text)) continue;
-        if (text == "1") ++counts.tv;
-        else if (text == "0") ++counts.radio;
+        if (text == "1")
+            ++counts.tv;
+        else if (text == "0")
+            ++counts.radio;
     }
     return counts;
 }

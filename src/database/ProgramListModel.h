@@ -47,7 +47,7 @@ struct ListColumn {
     int fieldIndex = -1;  // index into the program position table
     int pos = 0;          // the field's list position (1-based); 0 for Index
     PlaceColumn place = PlaceColumn::None;
-    std::string label;    // what the column's header shows
+    std::string label;  // what the column's header shows
 };
 
 // The listed programs by service type.

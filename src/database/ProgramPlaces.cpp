@@ -17,10 +17,8 @@ struct Label {
 };
 // Raw names whose plain spelling would read badly.
 constexpr Label kLabels[] = {
-    {"service_provider_name", "Provider"},
-    {"teletext_pid", "Teletext PID"},
-    {"subtitle_pid", "Subtitle PID"},
-    {"t_s_id", "Transport Stream ID"},
+    {"service_provider_name", "Provider"}, {"teletext_pid", "Teletext PID"},
+    {"subtitle_pid", "Subtitle PID"},      {"t_s_id", "Transport Stream ID"},
     {"network_id", "Network ID"},
 };
 
@@ -30,7 +28,8 @@ std::string Word(std::string word) {
         for (char& c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
         return word;
     }
-    if (!word.empty()) word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
+    if (!word.empty())
+        word[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(word[0])));
     return word;
 }
 

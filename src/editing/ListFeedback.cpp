@@ -40,7 +40,9 @@ std::string EnterEditsFirstNote(int selected) {
 }
 
 std::string RemoveFromGroupQuestion(const std::string& groupName, int programs) {
-    return "Remove " + (programs == 1 ? std::string("the program") : "all " + Plural(programs, "program", "programs")) +
+    return "Remove " +
+           (programs == 1 ? std::string("the program")
+                          : "all " + Plural(programs, "program", "programs")) +
            " from the group \"" + groupName +
            "\"? They stay in the list and in their other groups.";
 }

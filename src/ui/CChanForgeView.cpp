@@ -132,9 +132,9 @@ void CChanForgeView::ApplyColumnWidths() {
         const int section = static_cast<int>(c);
         const auto found = kept.find(columns[c].heading);
         horizontalHeader()->resizeSection(
-            section, found != kept.end()
-                         ? found->second
-                         : std::max(columns[c].width, horizontalHeader()->sectionSizeHint(section)));
+            section, found != kept.end() ? found->second
+                                         : std::max(columns[c].width,
+                                                    horizontalHeader()->sectionSizeHint(section)));
     }
     m_settingWidths = false;
 }
@@ -149,8 +149,8 @@ void CChanForgeView::OnRowsFilled(bool newColumns) {
         m_layoutKind = kind;
         ApplyColumnWidths();
     }
-    const bool fitted = std::find(m_fittedKinds.begin(), m_fittedKinds.end(), kind) !=
-                        m_fittedKinds.end();
+    const bool fitted =
+        std::find(m_fittedKinds.begin(), m_fittedKinds.end(), kind) != m_fittedKinds.end();
     if (kind >= 0 && !fitted && m_list->RowCount() > 0) {
         m_fittedKinds.push_back(kind);
         if (!m_profile.contains(cf::kColumnWidthSection,
@@ -183,9 +183,8 @@ void CChanForgeView::StoreColumnWidths() {
 // ---- status --------------------------------------------------------------------
 
 QString CChanForgeView::StatusText() const {
-    return QString::fromStdString(
-        cf::ListStatusText(m_list->RowCount(), m_typeCounts,
-                           static_cast<int>(SelectedRows().size())));
+    return QString::fromStdString(cf::ListStatusText(m_list->RowCount(), m_typeCounts,
+                                                     static_cast<int>(SelectedRows().size())));
 }
 
 void CChanForgeView::UpdateStatus(bool recount) {
@@ -558,10 +557,8 @@ void CChanForgeView::keyPressEvent(QKeyEvent* event) {
                 break;
             case Qt::Key_Home:
             case Qt::Key_End:
-                if (ctrl)
-                    MoveToEdgeRow(event->key() == Qt::Key_End);
-                else
-                    MoveSelectionToEnd(event->key() == Qt::Key_Home);
+                if (ctrl) return QTableView::keyPressEvent(event);  // see selectionCommand
+                MoveSelectionToEnd(event->key() == Qt::Key_Home);
                 break;
             default:
                 QTableView::keyPressEvent(event);
@@ -579,20 +576,24 @@ void CChanForgeView::keyPressEvent(QKeyEvent* event) {
     if (command == cf::ListCommand::None) return;
     if (const size_t selected = SelectedRows().size();
         command == cf::ListCommand::EditChannel && selected > 1)
-        Q_EMIT noteShown(QString::fromStdString(cf::EnterEditsFirstNote(static_cast<int>(selected))));
+        Q_EMIT noteShown(
+            QString::fromStdString(cf::EnterEditsFirstNote(static_cast<int>(selected))));
     RunCommand(command);
     event->accept();
 }
 
-// The first or last shown row becomes the only selected and the current row.
-void CChanForgeView::MoveToEdgeRow(bool last) {
-    const int count = m_filter->rowCount();
-    if (count == 0) return;
-    const int column = currentIndex().isValid() ? currentIndex().column() : 0;
-    const QModelIndex index = m_filter->index(last ? count - 1 : 0, column);
-    selectionModel()->setCurrentIndex(
-        index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    scrollTo(index);
+// Ctrl+Home and Ctrl+End select the first and the last row, as a plain move
+// does (Qt only moves the current row for them), so that Shift extends from there.
+QItemSelectionModel::SelectionFlags CChanForgeView::selectionCommand(const QModelIndex& index,
+                                                                     const QEvent* event) const {
+    if (event && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::ControlModifier &&
+            (key->key() == Qt::Key_Home || key->key() == Qt::Key_End))
+            return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    }
+    return QTableView::selectionCommand(index, event);
 }
 
 void CChanForgeView::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -152,6 +152,8 @@ protected:
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool viewportEvent(QEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event = nullptr) const override;
 
 private:
     void ApplyColumnWidths();
@@ -159,7 +161,6 @@ private:
     void FitColumnsToContent();
     void StoreColumnWidths();
     void UpdateStatus(bool recount);
-    void MoveToEdgeRow(bool last);
     void AddGroupMenu(QMenu& menu);
     bool AcceptsDrag(const QDropEvent& event) const;
     int ListRowBefore(int shownRow) const;

@@ -38,8 +38,9 @@ CFileExportDialog::CFileExportDialog(Mode mode, const QString& defaultExtension,
     // A full initial path opens the dialog in its folder with the bare name.
     const bool allFirst = !m_pieces.empty() && m_pieces.front().extension.empty() &&
                           !m_pieces.front().pattern.empty();
-    const QString start =
-        allFirst && name.empty() ? QString() : QString::fromStdString(InitialFileName(m_pieces, name));
+    const QString start = allFirst && name.empty()
+                              ? QString()
+                              : QString::fromStdString(InitialFileName(m_pieces, name));
     const QFileInfo info(start);
     if (start.contains(QLatin1Char('/')) && info.dir().exists()) {
         setDirectory(info.dir());

@@ -319,7 +319,8 @@ void CNavigator::RemoveProgramsFromGroup() {
     std::vector<int> rows(static_cast<size_t>(list->List().RowCount()));
     for (size_t r = 0; r < rows.size(); ++r) rows[r] = static_cast<int>(r);
     if (rows.empty()) return;
-    const std::string question = cf::RemoveFromGroupQuestion(item->text(), static_cast<int>(rows.size()));
+    const std::string question =
+        cf::RemoveFromGroupQuestion(item->text(), static_cast<int>(rows.size()));
     if (m_model.database().prompter().ask(question, cf::Buttons::YesNo) != cf::Answer::Yes) return;
     list->SelectRows(rows, 0);
     list->RunCommand(cf::ListCommand::RemoveItem);

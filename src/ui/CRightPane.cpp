@@ -8,8 +8,8 @@
 #include "ListFeedback.h"
 #include "ProgramFilterModel.h"
 
-CRightPane::CRightPane(cf::ChannelDatabase& db, cf::NavigatorModel& navigator,
-                       cf::Profile& profile, QWidget* parent)
+CRightPane::CRightPane(cf::ChannelDatabase& db, cf::NavigatorModel& navigator, cf::Profile& profile,
+                       QWidget* parent)
     : QSplitter(Qt::Vertical, parent) {
     setObjectName(QStringLiteral("rightPane"));
     setChildrenCollapsible(false);

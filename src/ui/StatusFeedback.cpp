@@ -36,7 +36,11 @@ void Connect(CMainFrame& frame) {
         if (CNavigator* tree = frame.GetNavigator()) tree->RefreshGroupCounts();
     };
     QObject::connect(&EditSession::Of(frame), &EditSession::changed, &frame, refreshCounts);
-    QObject::connect(&frame, &CMainFrame::documentChanged, &frame, refreshCounts);
+    QObject::connect(&frame, &CMainFrame::documentChanged, &frame, [&frame, refreshCounts] {
+        // What was said about the previous file does not hold for this one.
+        frame.statusBar()->clearMessage();
+        refreshCounts();
+    });
 }
 
 void ReportImport(CMainFrame& frame) {

@@ -258,9 +258,10 @@ bool TransferDialog::ChooseFile(const cf::FileRequest& request, std::string& pat
         dialogRequest.open = !request.save;
         dialogRequest.filterText = request.filter;
         dialogRequest.flags = CFileExportDialog::kHideReadOnly;
-        dialogRequest.initialDir = request.folder.empty()
-                                       ? cf::ListDialogFolder(m_frame.GetProfile(), m_frame.CurrentPath())
-                                       : request.folder;
+        dialogRequest.initialDir =
+            request.folder.empty()
+                ? cf::ListDialogFolder(m_frame.GetProfile(), m_frame.CurrentPath())
+                : request.folder;
         if (request.save) dialogRequest.flags |= CFileExportDialog::kOverwritePrompt;
         path = m_frame.Dialogs().ChooseFile(this, dialogRequest);
         chosen = !path.empty();

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
+#include "ImportBuilders.h"
 #include "ListFolder.h"
 #include "Profile.h"
-#include "ImportBuilders.h"
 
 namespace {
 

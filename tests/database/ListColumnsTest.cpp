@@ -20,10 +20,14 @@ TEST(ListColumnsTest, RawFieldNamesGetReadableHeadings) {
         const char* field;
         const char* heading;
     } cases[] = {
-        {"Service Name", "Service Name"}, {"PCR Pid", "PCR Pid"},
-        {"teletext_pid", "Teletext PID"}, {"service_provider_name", "Provider"},
-        {"audio_channel", "Audio Channel"}, {"level", "Level"},
-        {"sat_id", "Sat ID"},             {"x__y_", "X Y"},
+        {"Service Name", "Service Name"},
+        {"PCR Pid", "PCR Pid"},
+        {"teletext_pid", "Teletext PID"},
+        {"service_provider_name", "Provider"},
+        {"audio_channel", "Audio Channel"},
+        {"level", "Level"},
+        {"sat_id", "Sat ID"},
+        {"x__y_", "X Y"},
     };
     for (const auto& c : cases) EXPECT_EQ(ReadableHeading(c.field), c.heading) << c.field;
 }
@@ -33,7 +37,8 @@ TEST(ListColumnsTest, ColumnWidthsReadBackAndDropWhatDoesNotRead) {
     EXPECT_TRUE(LoadColumnWidths(profile, 4).empty());
     const ColumnWidths widths{{"Index", 44}, {"Service Name", 230}, {"Teletext PID", 80}};
     StoreColumnWidths(profile, 4, widths);
-    EXPECT_EQ(profile.get(kColumnWidthSection, "Kind4"), "Index=44;Service Name=230;Teletext PID=80");
+    EXPECT_EQ(profile.get(kColumnWidthSection, "Kind4"),
+              "Index=44;Service Name=230;Teletext PID=80");
     EXPECT_EQ(LoadColumnWidths(profile, 4), widths);
     EXPECT_TRUE(LoadColumnWidths(profile, 0).empty()) << "kept per node kind";
     EXPECT_EQ(ParseColumnWidths("A=1;=5;B;C=x;D=-3;E=7z;F=9;a=b=12"),

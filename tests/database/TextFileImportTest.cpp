@@ -158,8 +158,8 @@ TEST_F(TextFileImportTest, SummaryCountsProgramsAndTheLinesLeftUnread) {
     std::string cut = TextProgramLine("Two", "11700", "H", "27500");
     cut.resize(cut.size() - 2);  // no CR LF: reading stops there
     ImportSummary summary;
-    ASSERT_TRUE(ImportTextFile(f.db, f.nav, f.profile, f.Write("a.txt", sat + one + one + cut + "\n" + one),
-                               &summary));
+    ASSERT_TRUE(ImportTextFile(f.db, f.nav, f.profile,
+                               f.Write("a.txt", sat + one + one + cut + "\n" + one), &summary));
     EXPECT_TRUE(summary.import);
     EXPECT_EQ(summary.programs, 2);
     EXPECT_EQ(summary.unreadLines, 2);

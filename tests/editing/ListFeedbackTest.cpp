@@ -14,8 +14,8 @@ TEST(ListFeedbackTest, StatusAndFindTexts) {
         int matches, current;
         const char* text;
     } cases[] = {
-        {false, 5, 1, ""},        {true, 0, 0, "no match"}, {true, 3, 0, "3 matches"},
-        {true, 1, 0, "1 match"},  {true, 3, 2, "2 of 3"},   {true, 3, 4, "3 matches"},
+        {false, 5, 1, ""},       {true, 0, 0, "no match"}, {true, 3, 0, "3 matches"},
+        {true, 1, 0, "1 match"}, {true, 3, 2, "2 of 3"},   {true, 3, 4, "3 matches"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindCountText(c.hasText, c.matches, c.current), c.text)

@@ -21,15 +21,15 @@
 
 #include "CChanForgeView.h"
 #include "CNavigator.h"
-#include "ListColumnWidths.h"
-#include "ListFeedback.h"
-#include "ProgramListDialogs.h"
 #include "CRightPane.h"
 #include "ChannelDatabase.h"
 #include "DatabaseFiles.h"
 #include "FindBar.h"
 #include "ImportText.h"
+#include "ListColumnWidths.h"
+#include "ListFeedback.h"
 #include "ProgramFilterModel.h"
+#include "ProgramListDialogs.h"
 #include "TestSchemas.h"
 #include "UiTestMain.h"
 #include "UiTestSupport.h"
@@ -386,10 +386,10 @@ private Q_SLOTS:
         QCOMPARE(undo->text(), QStringLiteral("&Undo\tCtrl+Z"));
         QVERIFY(!s.CanUndo());
         QVERIFY(!s.CanRedo());
-        for (const char* entry :
-             {"Move to &Top\tAlt+Home", "Move to &Bottom\tAlt+End", "Sort by Name",
-              "Sort by Name (Descending)", "Sort by Service ID", "Sort by TP Frequency (Descending)",
-              "&Find...\tCtrl+F", "Find &Next\tF3", "Find Pre&vious\tShift+F3"})
+        for (const char* entry : {"Move to &Top\tAlt+Home", "Move to &Bottom\tAlt+End",
+                                  "Sort by Name", "Sort by Name (Descending)", "Sort by Service ID",
+                                  "Sort by TP Frequency (Descending)", "&Find...\tCtrl+F",
+                                  "Find &Next\tF3", "Find Pre&vious\tShift+F3"})
             QVERIFY2(s.EditEntry(QString::fromLatin1(entry)), entry);
     }
 
@@ -589,6 +589,8 @@ private Q_SLOTS:
         QCOMPARE(s.Names(), s.Original());
         QCOMPARE(s.List()->SelectedRows(), (std::vector<int>{kPrograms - 1}));
         QCOMPARE(s.List()->CurrentRow(), kPrograms - 1);
+        s.Key(s.List(), Qt::Key_Up, Qt::ShiftModifier);  // extends from the last row
+        QCOMPARE(s.List()->SelectedRows(), (std::vector<int>{kPrograms - 2, kPrograms - 1}));
         s.Key(s.List(), Qt::Key_Home, Qt::ControlModifier);
         QCOMPARE(s.List()->SelectedRows(), (std::vector<int>{0}));
         QCOMPARE(s.Names(), s.Original());
@@ -643,7 +645,8 @@ private Q_SLOTS:
         QVERIFY(status);
         const QStringList types = s.Column(2);
         const auto tv = types.count(QStringLiteral("TV"));
-        const QString all = QStringLiteral("12 programs (%1 TV, %2 radio)").arg(tv).arg(kPrograms - tv);
+        const QString all =
+            QStringLiteral("12 programs (%1 TV, %2 radio)").arg(tv).arg(kPrograms - tv);
         QCOMPARE(status->text(), all);
         s.Select({0, 1, 2});
         QCOMPARE(status->text(), all + QStringLiteral(", 3 selected"));
@@ -684,7 +687,8 @@ private Q_SLOTS:
         const QString tpText = s.Tree()->WidgetItem(s.TpItem(1))->text(0);
         const QString frequency = s.Column(sat + 2).at(6);
         QVERIFY(!frequency.isEmpty());
-        QVERIFY2(tpText.contains(QStringLiteral("TP_") + frequency + QLatin1Char('_')), qPrintable(tpText));
+        QVERIFY2(tpText.contains(QStringLiteral("TP_") + frequency + QLatin1Char('_')),
+                 qPrintable(tpText));
         QCOMPARE(s.Column(sat + 1).at(6).section(QLatin1Char(' '), 0, 0), frequency);
         QCOMPARE(s.Column(sat).at(6),
                  s.Tree()->WidgetItem(s.Tree()->Model().SatelliteRootItem()->child(0))->text(0));
@@ -712,8 +716,9 @@ private Q_SLOTS:
         const QPoint cell = s.List()->visualRect(s.List()->model()->index(2, 1)).center();
         QCOMPARE(s.List()->CutOffTextAt(cell), QString());
         header->resizeSection(1, 40);
-        QCOMPARE(s.List()->CutOffTextAt(s.List()->visualRect(s.List()->model()->index(2, 1)).center()),
-                 QStringLiteral("Sky Sport"));
+        QCOMPARE(
+            s.List()->CutOffTextAt(s.List()->visualRect(s.List()->model()->index(2, 1)).center()),
+            QStringLiteral("Sky Sport"));
         QCOMPARE(cf::LoadColumnWidths(s.profile, cf::kNavAllServices).at("Service Name"), 40);
         s.Tree()->SelectNavItem(s.TpItem(0));
         QVERIFY(header->sectionSize(1) > 40);  // a TP's list has widths of its own

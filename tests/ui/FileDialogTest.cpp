@@ -120,7 +120,8 @@ void FileDialogTest::dialogStartsOnTheMatchingType() {
     Pick(types, 0);
     QCOMPARE(open.FileNameText(), QStringLiteral("*.txt"));
     // A single kind needs no such entry.
-    CFileDlg one(CFileDlg::Mode::Open, QString(), QString(), 0, QStringLiteral("Template File(*.h)"));
+    CFileDlg one(CFileDlg::Mode::Open, QString(), QString(), 0,
+                 QStringLiteral("Template File(*.h)"));
     QCOMPARE(one.nameFilters(), QStringList{QStringLiteral("Template File(*.h)")});
     QCOMPARE(one.FileNameText(), QStringLiteral("*.h"));
 }

@@ -296,12 +296,18 @@ void MainFrameTest::openSdxOffersTheKeptChoices() {
 void MainFrameTest::importSaysWhatItLeftOut() {
     FrameFixture f;
     cf::test::SdxRecordBuilder r;
-    r.Satellite("Astra 1 (19.2E)").Orbit("0192").Frequency("011700").Polarisation("0").SymbolRate("27500");
+    r.Satellite("Astra 1 (19.2E)")
+        .Orbit("0192")
+        .Frequency("011700")
+        .Polarisation("0")
+        .SymbolRate("27500");
     cf::test::SdxRecordBuilder known = r;
     cf::test::SdxRecordBuilder other = r;
-    const std::string pidless = r.TvProgram("Unknown", "____").bytes() + other.TvProgram("Other", "____").bytes();
+    const std::string pidless =
+        r.TvProgram("Unknown", "____").bytes() + other.TvProgram("Other", "____").bytes();
     QVERIFY(cf::test::WriteScratchFile(f.Path("pidless.sdx"), pidless));
-    QVERIFY(cf::test::WriteScratchFile(f.Path("mixed.sdx"), known.TvProgram("Known").bytes() + pidless));
+    QVERIFY(cf::test::WriteScratchFile(f.Path("mixed.sdx"),
+                                       known.TvProgram("Known").bytes() + pidless));
     f.dialogs->sdxAnswer = cf::SdxImportDefaults{0, false};
     f.frame().OpenFile(f.Path("mixed.sdx"));
     QVERIFY(f.prompter.shown().empty());
@@ -309,14 +315,15 @@ void MainFrameTest::importSaysWhatItLeftOut() {
              QStringLiteral("Imported 1 program; left out: 2 without PIDs. "
                             "\"Import services without PIDs\" keeps them."));
     QVERIFY(f.frame().CloseCurrentFile());
+    QVERIFY(f.frame().statusBar()->currentMessage().isEmpty());  // said of the closed file
     f.frame().OpenFile(f.Path("pidless.sdx"));
     QVERIFY(f.frame().Doc().IsOpen());
     QCOMPARE(f.prompter.shown().size(), size_t(1));
-    QVERIFY(QString::fromStdString(f.prompter.shown()[0]).contains(QStringLiteral("\"Import services without PIDs\"")));
+    QVERIFY(QString::fromStdString(f.prompter.shown()[0])
+                .contains(QStringLiteral("\"Import services without PIDs\"")));
     QVERIFY(f.frame().CloseCurrentFile());
     // A database file is no import: nothing is said.
     f.WriteFiles();  // (clears the recorded texts)
-    f.frame().statusBar()->clearMessage();
     f.frame().OpenFile(f.Path("src.udf"));
     QVERIFY(f.frame().statusBar()->currentMessage().isEmpty());
     QVERIFY(f.prompter.shown().empty());

@@ -295,7 +295,9 @@ private Q_SLOTS:
         QCOMPARE(group->itemIcon(0).pixmap(16).toImage(), member);
         QCOMPARE(group->itemIcon(5).pixmap(16).toImage(), other);
         // Memberships are checked entries, and the closed list names them.
-        auto checked = [group](int i) { return group->itemData(i, Qt::CheckStateRole).toInt() == Qt::Checked; };
+        auto checked = [group](int i) {
+            return group->itemData(i, Qt::CheckStateRole).toInt() == Qt::Checked;
+        };
         auto* box = static_cast<GroupListBox*>(group);
         QVERIFY(checked(0));
         QVERIFY(!checked(5));

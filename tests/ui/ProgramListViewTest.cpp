@@ -478,8 +478,8 @@ typedef struct /*#prog_node@*/ {
         QApplication::sendEvent(rig.view->viewport(), &event);
         QCOMPARE(rig.view->GetSelectedRow(), 2);
         QCOMPARE(seen, Strings({"Edit Channel          Enter", "Move Up                 -",
-                                "Move to Top\tAlt+Home", "Move to Bottom\tAlt+End",
-                                "Move Channel", "Switch Channel", "Insert Channel       Insert",
+                                "Move to Top\tAlt+Home", "Move to Bottom\tAlt+End", "Move Channel",
+                                "Switch Channel", "Insert Channel       Insert",
                                 "Delete Channel      Delete", "Add to Group", "S&ort",
                                 "Copy Names\tCtrl+C"}));
     }
@@ -494,7 +494,8 @@ typedef struct /*#prog_node@*/ {
         QVERIFY(menu);
         QStringList texts;
         for (QAction* a : menu->actions()) texts << a->text();
-        QCOMPARE(texts, Strings({"Edit Group", "Remove Item", "Rename Group", "", "Copy Names\tCtrl+C"}));
+        QCOMPARE(texts,
+                 Strings({"Edit Group", "Remove Item", "Rename Group", "", "Copy Names\tCtrl+C"}));
         QVERIFY(!rig.MenuAction(*menu, kRemoveItem)->isEnabled());
 
         rig.Select({1});
