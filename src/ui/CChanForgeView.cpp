@@ -13,6 +13,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <QToolTip>
 #include <algorithm>
 #include <span>
@@ -95,7 +96,12 @@ CChanForgeView::CChanForgeView(cf::ChannelDatabase& db, cf::NavigatorModel& navi
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] { OnRowsFilled(true); });
     connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { OnRowsFilled(false); });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateStatus(true); });
-    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] { UpdateStatus(true); });
+    // A block command refreshes thousands of rows one by one: counted once after them.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
+        if (m_recountPending) return;
+        m_recountPending = true;
+        QTimer::singleShot(0, this, [this] { UpdateStatus(true); });
+    });
     connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { UpdateStatus(false); });
     connect(horizontalHeader(), &QHeaderView::sectionResized, this,
@@ -188,7 +194,10 @@ QString CChanForgeView::StatusText() const {
 }
 
 void CChanForgeView::UpdateStatus(bool recount) {
-    if (recount) m_typeCounts = m_list->TypeCounts();
+    if (recount) {
+        m_typeCounts = m_list->TypeCounts();
+        m_recountPending = false;
+    }
     Q_EMIT statusChanged(StatusText());
 }
 

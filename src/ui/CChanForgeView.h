@@ -193,4 +193,5 @@ private:
     std::vector<int> m_fittedKinds;
     bool m_settingWidths = false;
     cf::ListTypeCounts m_typeCounts;
+    bool m_recountPending = false;
 };

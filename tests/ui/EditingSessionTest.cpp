@@ -650,6 +650,17 @@ private Q_SLOTS:
         QCOMPARE(status->text(), all);
         s.Select({0, 1, 2});
         QCOMPARE(status->text(), all + QStringLiteral(", 3 selected"));
+        // A program that changed its kind is counted anew (once the refreshes are done).
+        cf::ChannelDatabase& db = s.frame().Database();
+        const int type = db.FieldIndexByName(cf::kProgNode, "Service Type", true);
+        const bool wasTv = types.at(0) == QStringLiteral("TV");
+        db.SetNodeData(cf::kProgNode, static_cast<int>(s.List()->List().RowSlot(0)), type,
+                       wasTv ? "0" : "1", true);
+        s.List()->RefreshRow(0);
+        const auto tvNow = tv + (wasTv ? -1 : 1);
+        QTRY_COMPARE(status->text(), QStringLiteral("12 programs (%1 TV, %2 radio), 3 selected")
+                                         .arg(tvNow)
+                                         .arg(kPrograms - tvNow));
         s.Tree()->SelectNavItem(s.TpItem(1));
         QVERIFY(status->text().startsWith(QStringLiteral("6 programs (")));
 
