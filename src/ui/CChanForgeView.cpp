@@ -455,6 +455,13 @@ void CChanForgeView::Sort(const cf::SortOrder& order) {
     Apply(m_commands->Sort(selected, order));
 }
 
+void CChanForgeView::RemoveAllRowsFromGroup() {
+    DropStaleNode();
+    std::vector<int> rows(static_cast<size_t>(m_list->RowCount()));
+    for (size_t r = 0; r < rows.size(); ++r) rows[r] = static_cast<int>(r);
+    if (!rows.empty()) Apply(m_commands->RemoveItem(rows));
+}
+
 void CChanForgeView::AddRowsToGroup(const std::vector<int>& rows, cf::NavNode* groupNode) {
     DropStaleNode();
     if (groupNode && groupNode->kind == cf::kNavFavoriteGroup)

@@ -118,6 +118,8 @@ public:
     // Sorts the selected rows among their places, or with fewer than two
     // selected every row of the node (after asking when that is over 100 rows).
     void Sort(const cf::SortOrder& order);
+    // Every row of the listed favourite group leaves it, hidden rows included.
+    void RemoveAllRowsFromGroup();
     // The rows of a drag join the favourite group of groupNode (a drop on the tree).
     void AddRowsToGroup(const std::vector<int>& rows, cf::NavNode* groupNode);
     // The context menu for a click on a row (onRow) or beside the rows, with

@@ -306,7 +306,7 @@ std::unique_ptr<QMenu> CNavigator::CreateGroupMenu() {
     QAction* empty = menu->addAction(QStringLiteral("Remove Programs From Group"));
     empty->setData(kEmptyGroupId);
     CChanForgeView* list = m_frame.GetProgramList();
-    empty->setEnabled(list && list->model()->rowCount() > 0);
+    empty->setEnabled(list && list->List().RowCount() > 0);
     connect(empty, &QAction::triggered, this, &CNavigator::RemoveProgramsFromGroup);
     return menu;
 }
@@ -315,15 +315,12 @@ void CNavigator::RemoveProgramsFromGroup() {
     cf::NavItem* item = SelectedNavItem();
     CChanForgeView* list = m_frame.GetProgramList();
     if (!item || !item->node() || item->node()->kind != cf::kNavFavoriteGroup || !list) return;
-    // The list shows the selected group: all its rows are the group's programs.
-    std::vector<int> rows(static_cast<size_t>(list->List().RowCount()));
-    for (size_t r = 0; r < rows.size(); ++r) rows[r] = static_cast<int>(r);
-    if (rows.empty()) return;
-    const std::string question =
-        cf::RemoveFromGroupQuestion(item->text(), static_cast<int>(rows.size()));
+    // The list shows the selected group: its rows are the group's programs.
+    const int programs = list->List().RowCount();
+    if (programs == 0) return;
+    const std::string question = cf::RemoveFromGroupQuestion(item->text(), programs);
     if (m_model.database().prompter().ask(question, cf::Buttons::YesNo) != cf::Answer::Yes) return;
-    list->SelectRows(rows, 0);
-    list->RunCommand(cf::ListCommand::RemoveItem);
+    list->RemoveAllRowsFromGroup();
 }
 
 // ---- input ----

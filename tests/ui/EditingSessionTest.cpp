@@ -796,9 +796,14 @@ private Q_SLOTS:
         s.prompter.queueAnswer(cf::Answer::No);
         menu->actions().at(1)->trigger();
         QCOMPARE(tree->WidgetItem(s.GroupItem(3))->text(1), QStringLiteral("3"));
+        // Programs the find text hides leave the group too.
+        s.Key(&s.frame(), Qt::Key_F, Qt::ControlModifier);
+        s.Type("rai");
+        QCOMPARE(s.Names().size(), 2);
         s.prompter.queueAnswer(cf::Answer::Yes);
         menu->actions().at(1)->trigger();
         QCOMPARE(tree->WidgetItem(s.GroupItem(3))->text(1), QStringLiteral("0"));
+        s.Type("");
         QCOMPARE(s.Names().size(), 0);
         s.ShowAll();
         QCOMPARE(s.Names(), s.Original());  // the programs stay in the list
