@@ -60,6 +60,11 @@ public:
     // What the last OpenFile's import took in and left out (not an import: empty).
     const ImportSummary& LastImport() const { return m_import; }
 
+    // Takes a database that another reader loaded (a recovery copy) as the
+    // file at path, with unsaved edits: the tree is rebuilt from it and the
+    // title names path, so that Save writes path.
+    void TakeLoaded(const std::string& path);
+
     // Saves the database to path by its extension ("abs" asks for the area).
     // True and ModifiedFlag cleared on success; false, flag kept, on failure or
     // for a path with another extension.
