@@ -13,6 +13,7 @@
 
 #include "CFileExportDialog.h"
 #include "CMainFrame.h"
+#include "DialogControls.h"
 #include "DownloadWorkflow.h"
 #include "FrameDialogs.h"
 #include "MessageBoxPrompter.h"
@@ -109,6 +110,7 @@ void TransferDialog::AddButtons() {
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &TransferDialog::OnCancel);
     layout()->addWidget(box);
+    dialogs::RoomForTitle(this);
 }
 
 QWidget* TransferDialog::Control(int id) const {
@@ -247,7 +249,10 @@ void TransferDialog::SetProgress(cf::TransferBar bar, int percent) {
 }
 
 void TransferDialog::SetCaption(const std::string& caption) {
-    OnUiThread([&] { setWindowTitle(FromStd(caption)); });
+    OnUiThread([&] {
+        setWindowTitle(FromStd(caption));
+        dialogs::RoomForTitle(this);  // the protocol version lengthens it
+    });
 }
 
 bool TransferDialog::ChooseFile(const cf::FileRequest& request, std::string& path) {
