@@ -58,6 +58,12 @@ public:
     // the title stays; the loader (or this function) has shown the message.
     bool OpenFile(const std::string& path, const OpenChoices& choices);
 
+    // Opens path in place of the open file, once the caller has asked what the
+    // file's kind needs (choices): offers to save the open file and closes it,
+    // then opens path. False when the user cancelled at the prompt (the open
+    // file stays as it was) or the load failed.
+    bool ReplaceWith(const std::string& path, const OpenChoices& choices);
+
     // Saves the database to path by its extension ("abs" asks for the area).
     // True and ModifiedFlag cleared on success; false, flag kept, on failure or
     // for a path with another extension.
@@ -68,6 +74,10 @@ public:
 
     // The name Export offers: the current path with ".ddf" for its extension.
     std::string ExportInitialName() const;
+    // Whether Export can write target from the open file: true for a kind it
+    // writes (or an existing image to write into); false, with the message,
+    // for any other. The Export dialog asks this before any question of its own.
+    bool CheckExportTarget(const std::string& target);
     // Saves a copy to target by its extension (Export after the dialog); the
     // open file stays the current one. False, with a message, for a target
     // kind that cannot be written from the open file.
