@@ -78,6 +78,15 @@ bool Document::ReplaceWith(const std::string& path, const OpenChoices& choices) 
     return OpenFile(path, choices);
 }
 
+void Document::TakeLoaded(const std::string& path) {
+    m_path = path;
+    m_extension = std::string(Tail(path, 3));
+    m_navigator.BuildNavigatorTree();
+    m_hooks.TreeChanged();
+    m_hooks.SetTitle(std::string(kAppTitle) + " - " + path);
+    m_modified = true;
+}
+
 bool Document::SaveFile(const std::string& path) {
     if (path.size() < 4) return false;
     const FileKind kind = FileKindOf(path);

@@ -64,6 +64,11 @@ public:
     // file stays as it was) or the load failed.
     bool ReplaceWith(const std::string& path, const OpenChoices& choices);
 
+    // Takes a database that another reader loaded (a recovery copy) as the
+    // file at path, with unsaved edits: the tree is rebuilt from it and the
+    // title names path, so that Save writes path.
+    void TakeLoaded(const std::string& path);
+
     // Saves the database to path by its extension ("abs" asks for the area).
     // True and ModifiedFlag cleared on success; false, flag kept, on failure or
     // for a path with another extension.

@@ -33,7 +33,7 @@ build=${CHANFORGE_FUZZ_BUILD_DIR:-$source_dir/build-fuzz}
 jobs=${JOBS:-2}
 
 all_targets=(template_text load_schema default_database flash_image chunk_walk text_import
-             satcodex_import receive_packet chunk_table legacy_version name_decode name_encode)
+             satcodex_import receive_packet chunk_table legacy_version name_decode name_encode csv)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
@@ -43,7 +43,7 @@ declare -A max_len=(
     [template_text]=65536 [load_schema]=65536 [default_database]=70000
     [flash_image]=262145 [chunk_walk]=300000 [text_import]=16384 [satcodex_import]=16385
     [receive_packet]=4000 [chunk_table]=4096 [legacy_version]=4000
-    [name_decode]=64 [name_encode]=256)
+    [name_decode]=64 [name_encode]=256 [csv]=16384)
 
 # Inputs each target runs in the fixed form: about half a minute each on a
 # two-core machine.
@@ -51,7 +51,7 @@ declare -A fixed_runs=(
     [template_text]=60000 [load_schema]=900000 [default_database]=35000
     [flash_image]=20000 [chunk_walk]=250000 [text_import]=7000 [satcodex_import]=5000
     [receive_packet]=6000 [chunk_table]=3500000 [legacy_version]=17000
-    [name_decode]=900000 [name_encode]=400000)
+    [name_decode]=900000 [name_encode]=400000 [csv]=8000)
 
 if ! command -v clang++-14 >/dev/null || ! ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
     bash "$source_dir/scripts/deps.sh" clang-14 libclang-rt-14-dev || exit 1
