@@ -69,6 +69,8 @@ struct FavoriteGroupSet {
 
     // Name of group g (0-based) up to its first zero byte.
     std::string Name(size_t g) const;
+    // Bytes a name may have: the field ends with a zero byte.
+    size_t NameRoom() const { return nameLength > 1 ? size_t(nameLength) - 1 : 0; }
 };
 
 constexpr uint8_t kFavoriteGroupItemId = 1;

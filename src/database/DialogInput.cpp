@@ -61,6 +61,12 @@ int ChoiceIndexOf(std::span<const ChoiceEntry> entries, uint32_t value) {
 
 size_t NameCharCount(std::string_view utf8) { return CodePointCount(utf8); }
 
+std::string BytesUsedText(size_t used, size_t room) {
+    std::string text = std::to_string(used) + " of " + std::to_string(room) + " bytes";
+    if (used >= room) text += ": the name is full";
+    return text;
+}
+
 std::string MaxCharsMessage(int maxChars) {
     char text[64];
     std::snprintf(text, sizeof text, kMsgMaxCharsFormat, maxChars);

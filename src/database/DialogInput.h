@@ -57,5 +57,8 @@ int ChoiceIndexOf(std::span<const ChoiceEntry> entries, uint32_t value);
 size_t NameCharCount(std::string_view utf8);
 // The refusal of a name longer than maxChars characters.
 std::string MaxCharsMessage(int maxChars);
+// What a name edit limited to room bytes says about used bytes of its text:
+// "12 of 17 bytes", and that it is full once nothing more fits.
+std::string BytesUsedText(size_t used, size_t room);
 
 }  // namespace cf

@@ -73,6 +73,11 @@ bool Document::OpenFile(const std::string& path, const OpenChoices& choices) {
     return true;
 }
 
+bool Document::ReplaceWith(const std::string& path, const OpenChoices& choices) {
+    if (!CloseCurrentFile()) return false;
+    return OpenFile(path, choices);
+}
+
 void Document::TakeLoaded(const std::string& path) {
     m_path = path;
     m_extension = std::string(Tail(path, 3));
@@ -120,22 +125,25 @@ std::string Document::ExportInitialName() const {
     return m_path.substr(0, m_path.size() - 4) + ".ddf";
 }
 
-bool Document::ExportTo(const std::string& target) {
-    if (!IsOpen()) return false;
+bool Document::CheckExportTarget(const std::string& target) {
     const std::string targetExt(Tail(target, 4));
     const std::string sourceExt(Tail(m_path, 4));
     const std::string lowerTarget = Lower(targetExt);
-    if (lowerTarget == ".ddf" || lowerTarget == ".udf" || lowerTarget == ".ddd")
-        return SaveFile(target);
+    if (lowerTarget == ".ddf" || lowerTarget == ".udf" || lowerTarget == ".ddd") return true;
     if (lowerTarget != ".abs") {
         m_prompter.message(Format(kMsgSaveAsUnsupported, {targetExt}));
         return false;
     }
-    if (FileExists(target)) return SaveFile(target);  // writes into the existing image
-    if (Lower(sourceExt) != ".abs") {
-        m_prompter.message(Format(kMsgSaveKindAsUnsupported, {sourceExt, targetExt}));
-        return false;
-    }
+    // An existing image takes the database area; a new one can only be made
+    // as a copy of an open image.
+    if (FileExists(target) || Lower(sourceExt) == ".abs") return true;
+    m_prompter.message(Format(kMsgSaveKindAsUnsupported, {sourceExt, targetExt}));
+    return false;
+}
+
+bool Document::ExportTo(const std::string& target) {
+    if (!IsOpen() || !CheckExportTarget(target)) return false;
+    if (Lower(Tail(target, 4)) != ".abs" || FileExists(target)) return SaveFile(target);
     // A new image starts as a copy of the open one; its database area is then
     // replaced. The copy is written whole or not at all.
     if (!CopyImage(m_path, target)) return false;
@@ -193,6 +201,9 @@ void Document::WriteFavoriteNamesToProfile() {
     const auto& groups = m_db.FavoriteGroups();
     if (!groups || groups->names.empty()) return;
     for (size_t i = 0; i < groups->names.size(); ++i) {
+        // A file without names (the default database of an image has none)
+        // keeps the names the other files share.
+        if (groups->Name(i).empty()) continue;
         char entry[32];
         std::snprintf(entry, sizeof entry, kFavorGroupEntryFormat, static_cast<int>(i));
         m_profile.set(kFavorGroupSection, entry, groups->Name(i));

@@ -60,6 +60,12 @@ public:
     // What the last OpenFile's import took in and left out (not an import: empty).
     const ImportSummary& LastImport() const { return m_import; }
 
+    // Opens path in place of the open file, once the caller has asked what the
+    // file's kind needs (choices): offers to save the open file and closes it,
+    // then opens path. False when the user cancelled at the prompt (the open
+    // file stays as it was) or the load failed.
+    bool ReplaceWith(const std::string& path, const OpenChoices& choices);
+
     // Takes a database that another reader loaded (a recovery copy) as the
     // file at path, with unsaved edits: the tree is rebuilt from it and the
     // title names path, so that Save writes path.
@@ -75,6 +81,10 @@ public:
 
     // The name Export offers: the current path with ".ddf" for its extension.
     std::string ExportInitialName() const;
+    // Whether Export can write target from the open file: true for a kind it
+    // writes (or an existing image to write into); false, with the message,
+    // for any other. The Export dialog asks this before any question of its own.
+    bool CheckExportTarget(const std::string& target);
     // Saves a copy to target by its extension (Export after the dialog); the
     // open file stays the current one. False, with a message, for a target
     // kind that cannot be written from the open file.

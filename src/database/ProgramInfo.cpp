@@ -210,7 +210,10 @@ bool ProgramInfo::CheckRanges(const ProgramForm& form, FormCheck& check) const {
     };
     const int32_t video = ValueOf(form.videoPid);
     const bool tv = form.type == kTypeTv;
-    if (HasControl(ProgramControl::VideoPid) &&
+    // A program that is not TV has no video the user could set: its disabled
+    // edit keeps the stored PID (or 8191 after a change of type) unchecked.
+    const bool videoChecked = tv || form.videoEnabled;
+    if (HasControl(ProgramControl::VideoPid) && videoChecked &&
         !InRange(video, kMinPid, tv ? kMaxTvVideoPid : kNullPid))
         return refuse(tv ? kMsgVideoPidTv : kMsgVideoPidOther, ProgramControl::VideoPid);
     const int32_t audio1 = ValueOf(form.audioPid[0]);

@@ -489,9 +489,8 @@ ListEdit ProgramListModel::RenameGroup(std::string_view text) {
     NavItem* item = m_navigator.SelectedItem();
     FavoriteGroupSet& groups = *m_db.FavoriteGroups();
     const size_t g = item->node()->slotOrGroup - 1;
-    // The stored name has room for nameLength bytes with its terminating zero:
-    // the cut keeps whole characters within nameLength - 1 bytes.
-    const size_t room = groups.nameLength > 1 ? size_t(groups.nameLength) - 1 : 0;
+    // The cut keeps whole characters within the field's room.
+    const size_t room = groups.NameRoom();
     std::string name = CutUtf8(text, room, room);
     std::string stored = name;
     stored.resize(std::max(size_t(std::max<int>(groups.nameLength, 0)), name.size() + 1), '\0');

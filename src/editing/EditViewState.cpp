@@ -9,11 +9,20 @@ namespace cf {
 
 namespace {
 
-NavItem* FindNode(NavItem* item, const NavNode* node) {
+// The first item in depth order below (and including) item that matches.
+template <class Match>
+NavItem* FindBelow(NavItem* item, const Match& match) {
     if (!item) return nullptr;
-    if (item->node() == node) return item;
+    if (match(*item)) return item;
     for (int i = 0; i < item->childCount(); ++i)
-        if (NavItem* found = FindNode(item->child(i), node)) return found;
+        if (NavItem* found = FindBelow(item->child(i), match)) return found;
+    return nullptr;
+}
+
+template <class Match>
+NavItem* FindItem(const NavigatorModel& navigator, const Match& match) {
+    for (int i = 0; i < navigator.topLevelCount(); ++i)
+        if (NavItem* found = FindBelow(navigator.topLevel(i), match)) return found;
     return nullptr;
 }
 
@@ -35,9 +44,42 @@ NavItem* ItemAtPath(const NavigatorModel& navigator, const std::vector<int>& pat
 
 NavItem* ItemOfNode(const NavigatorModel& navigator, const NavNode* node) {
     if (!node) return nullptr;
-    for (int i = 0; i < navigator.topLevelCount(); ++i)
-        if (NavItem* found = FindNode(navigator.topLevel(i), node)) return found;
-    return nullptr;
+    return FindItem(navigator, [node](const NavItem& item) { return item.node() == node; });
+}
+
+NavItemKey KeyOfItem(const NavItem& item) {
+    NavItemKey key;
+    const NavNode* node = item.node();
+    if (!node) return key;
+    key.kind = node->kind;
+    switch (node->kind) {
+        case kNavSatellite:
+            key.id = node->id;
+            break;
+        case kNavTransponder:
+            key.id = node->id;
+            key.tpId = node->tpId;
+            break;
+        case kNavFavoriteGroup:
+            key.group = node->slotOrGroup;
+            break;
+        default:
+            break;
+    }
+    return key;
+}
+
+NavItem* ItemOfKey(const NavigatorModel& navigator, const NavItemKey& key) {
+    return FindItem(navigator, [&key](const NavItem& item) { return KeyOfItem(item) == key; });
+}
+
+NavTreeRestore ResolveTreeView(const NavigatorModel& navigator, const NavTreeView& view) {
+    NavTreeRestore restore;
+    for (const NavItemKey& key : view.expanded)
+        if (NavItem* item = ItemOfKey(navigator, key)) restore.expanded.push_back(item);
+    if (view.selected) restore.select = ItemOfKey(navigator, *view.selected);
+    if (!restore.select) restore.select = navigator.AllServicesItem();
+    return restore;
 }
 
 NavNode* RestoreModels(NavigatorModel& navigator, ProgramListModel* list,

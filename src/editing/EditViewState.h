@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace cf {
@@ -39,6 +41,33 @@ std::vector<int> ItemPath(const NavItem* item);
 NavItem* ItemAtPath(const NavigatorModel& navigator, const std::vector<int>& path);
 // The item whose node is node, or null.
 NavItem* ItemOfNode(const NavigatorModel& navigator, const NavNode* node);
+
+// What a tree item stands for, in terms that survive a rebuild of the tree
+// from the database (a path does not: a merge or a reorder moves items).
+struct NavItemKey {
+    uint32_t kind = 0;
+    uint32_t id = 0;     // satellites and TPs: sat_id
+    uint32_t tpId = 0;   // TPs: tp_id
+    uint32_t group = 0;  // favourite groups: 1..G
+    bool operator==(const NavItemKey&) const = default;
+};
+NavItemKey KeyOfItem(const NavItem& item);
+// The item that stands for key, or null.
+NavItem* ItemOfKey(const NavigatorModel& navigator, const NavItemKey& key);
+
+// The look of the tree that a rebuild keeps: the opened items and the selected one.
+struct NavTreeView {
+    std::vector<NavItemKey> expanded;
+    std::optional<NavItemKey> selected;
+};
+// After a rebuild: the items of view.expanded that still exist, and the item
+// to select: the one selected before, or "All Services" when it is gone or
+// none was selected.
+struct NavTreeRestore {
+    std::vector<NavItem*> expanded;
+    NavItem* select = nullptr;
+};
+NavTreeRestore ResolveTreeView(const NavigatorModel& navigator, const NavTreeView& view);
 
 // The hooks over the Qt-free models (the tests and the command-line tool):
 // the rows are kept here, since the list model has no selection of its own.

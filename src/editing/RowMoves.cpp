@@ -141,22 +141,24 @@ ListEdit AddRowsToGroup(ProgramListModel& list, const std::vector<int>& rows,
     const int field = db.FieldIndexByName(kProgNode, kFavoriteGroupField, true);
     if (field < 0) return {};
     const uint32_t mask = 1u << (groupNode.slotOrGroup - 1);
-    bool changed = false;
+    std::vector<int> changed;
     const std::vector<int> valid = ValidRows(list, rows);
     for (int r : valid) {
         const int slot = static_cast<int>(ProgramSlotOfRow(list, r));
         // The whole 32-bit word, as Remove Item writes it, so group 32 (the top bit) works.
         const std::optional<uint32_t> groups = db.GetNodeNumber(kProgNode, slot, field, true);
         if (!groups || (*groups & mask)) continue;
-        changed |= db.SetNodeData(kProgNode, slot, field, std::to_string(*groups | mask), true) != 0;
+        if (db.SetNodeData(kProgNode, slot, field, std::to_string(*groups | mask), true) != 0)
+            changed.push_back(r);
     }
-    if (!changed) return {};
+    if (changed.empty()) return {};
     NavNode* node = list.CurrentNode();
     const bool listsGroups =
         node && (node->kind == kNavFavoriteGroup || node->kind == kNavFavoriteRoot);
     if (listsGroups) return RefillAfterEdit(list, valid);
     ListEdit edit;
     edit.modified = true;
+    edit.refreshed = std::move(changed);  // their "Favorite Group" cells
     edit.selectRows = valid;
     edit.select = valid.empty() ? -1 : valid.front();
     return edit;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BackupSettings.h"
+#include "DownloadData.h"
 #include "LinkSettings.h"
 
 #include <string>
@@ -17,10 +19,11 @@ inline constexpr const char* kDownloadFileTypes = "DDF File(*.ddf)|UDF File(*.ud
 
 // The Process menu's transfer commands without their dialogs.
 
-// Upload: closes the open file (offering to save it; false when the user
-// cancels or that save fails), runs the upload and opens the received file by
-// its extension, asking ui.SelectDataBase() for an ".abs". True when the file
-// was received and opened.
+// Upload: runs the upload, asks ui.SelectDataBase() for a received ".abs",
+// then closes the open file (offering to save it) and opens the received one
+// by its extension. Until the file is received and the prompt settled, the
+// open file stays as it was: false when the upload failed, the user cancelled
+// or that save failed. True when the file was received and opened.
 bool RunUploadCommand(Document& document, UploadWorkflow& upload, TransferUi& ui);
 
 // DownLoad of the open file: "No File opened" without one; then the modified
@@ -31,6 +34,14 @@ bool PrepareOpenFileDownload(Document& document, Prompter& prompter, std::string
 // when one is given; any other ending (last three characters, case-sensitive)
 // gets "Invalid File Selected!". True, with the path, when the download may start.
 bool ChooseDownloadFile(TransferUi& ui, std::string& path, const std::string& folder = {});
+
+// Restore Backup asks once, before anything is sent, naming the backup, the
+// receiver's database it replaces and whether the receiver's current one is
+// backed up first. True on Yes.
+std::string RestoreBackupQuestion(const std::string& path, const AbsChoice& choice,
+                                  const BackupSettings& backup);
+bool ConfirmRestoreBackup(Prompter& prompter, const std::string& path, const AbsChoice& choice,
+                          const BackupSettings& backup);
 
 // The "DownLoad abs Settings" dialog's two boxes, "1-Default Database" and
 // "2-User Database": at least one of them stays checked.

@@ -3,6 +3,7 @@
 #include "PortOpenError.h"
 
 #include <cstdio>
+#include <system_error>
 
 namespace cf {
 
@@ -16,6 +17,13 @@ std::string CaptionWithVersion(const std::string& caption, uint32_t version) {
     std::snprintf(tail, sizeof tail, " (Transfer protocol version: %d.%d)",
                   static_cast<int>(version >> 4), static_cast<int>(version & 0x0F));
     return caption + tail;
+}
+
+std::string CannotOpenPortMessage(const std::string& device, int error, const std::string& advice) {
+    std::string text = std::string(kMsgCannotOpenPort) + "\n" + device;
+    if (error != 0) text += ": " + std::generic_category().message(error);
+    if (!advice.empty()) text += "\n" + advice;
+    return text;
 }
 
 TransferSession::TransferSession(const LinkSettings& settings, TransferUi& ui, CancelFlag& cancel,
@@ -34,9 +42,9 @@ TransferSession::~TransferSession() { ClosePort(); }
 bool TransferSession::OpenPort() {
     if (m_port.Open(m_settings.port, m_settings.baud, m_settings.parity, m_settings.stopBits))
         return true;
-    const std::string advice = PortOpenAdvice(m_settings.port, m_port.OpenError());
-    m_ui.message(advice.empty() ? std::string(kMsgCannotOpenPort)
-                                : std::string(kMsgCannotOpenPort) + "\n" + advice);
+    const int error = m_port.OpenError();
+    m_ui.message(CannotOpenPortMessage(m_settings.port, error,
+                                       PortOpenAdvice(m_settings.port, error)));
     return false;
 }
 

@@ -24,6 +24,11 @@ inline constexpr const char* kMsgCannotOpenPort = "can not open port";
 inline constexpr const char* kMsgFailTestPort = "Fail to test port.";
 inline constexpr const char* kMsgFailGetVersion = "Fail to get version.";
 
+// What a failed open of `device` shows: "can not open port", then the device
+// and the system's reason for `error` (an errno value; none for 0) on a second
+// line, then what to do about it (PortOpenAdvice) when there is something.
+std::string CannotOpenPortMessage(const std::string& device, int error, const std::string& advice);
+
 // The version a transfer continues with: the receiver's own, or for a receiver
 // that reports none (0) 0x20 under trans format 2 and 0x10 otherwise.
 uint32_t EffectiveProtocolVersion(uint32_t reported, uint32_t transFormat);
@@ -44,8 +49,7 @@ public:
     TransferSession& operator=(const TransferSession&) = delete;
 
     // Opens the settings' device with their baud, parity and stop bits.
-    // Shows "can not open port" on failure, followed by what to do about a
-    // device the user may not use or another program holds (PortOpenAdvice).
+    // Shows CannotOpenPortMessage on failure.
     bool OpenPort();
     void ClosePort();
 

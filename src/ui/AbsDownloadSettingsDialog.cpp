@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include "DialogControls.h"
 
 AbsDownloadSettingsDialog::AbsDownloadSettingsDialog(const cf::LinkSettings& settings,
                                                      QWidget* parent)
@@ -32,6 +33,7 @@ AbsDownloadSettingsDialog::AbsDownloadSettingsDialog(const cf::LinkSettings& set
         m_state.SetUser(checked);
         Sync();
     });
+    dialogs::RoomForTitle(this);
 }
 
 void AbsDownloadSettingsDialog::Sync() {

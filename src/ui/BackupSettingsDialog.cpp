@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include "DialogControls.h"
 
 BackupSettingsDialog::BackupSettingsDialog(const cf::BackupSettings& settings, QWidget* parent)
     : QDialog(parent) {
@@ -30,7 +31,10 @@ BackupSettingsDialog::BackupSettingsDialog(const cf::BackupSettings& settings, Q
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(m_folder, 1);
     folderRow->addWidget(m_browse);
-    form->addRow(QStringLiteral("&Folder:"), folderRow);
+    // A row of several controls gets no buddy by itself: Alt+F goes to the edit.
+    auto* folderLabel = new QLabel(QStringLiteral("&Folder:"), this);
+    folderLabel->setBuddy(m_folder);
+    form->addRow(folderLabel, folderRow);
     m_keep = new QSpinBox(this);
     m_keep->setObjectName(QStringLiteral("backupKeep"));
     m_keep->setRange(1, int(cf::kMaxBackupsKept));
@@ -53,6 +57,7 @@ BackupSettingsDialog::BackupSettingsDialog(const cf::BackupSettings& settings, Q
     connect(m_browse, &QPushButton::clicked, this, &BackupSettingsDialog::Browse);
     connect(m_enabled, &QCheckBox::toggled, this, &BackupSettingsDialog::SyncEnabled);
     SyncEnabled();
+    dialogs::RoomForTitle(this);
 }
 
 cf::BackupSettings BackupSettingsDialog::Settings() const {

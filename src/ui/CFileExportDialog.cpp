@@ -83,8 +83,10 @@ void CFileExportDialog::accept() {
     // The name field may still hold a wildcard ("*.udf"); the base dialog then
     // applies it as a filter and stays open, which is what the user expects.
     const QString path = ChosenPath();
+    const bool wildcard = path.contains(QLatin1Char('*'));
+    if (m_pathCheck && !path.isEmpty() && !wildcard && !m_pathCheck(path)) return;
     if ((m_flags & kCreatePrompt) && m_mode == Mode::Save && !path.isEmpty() &&
-        !path.contains(QLatin1Char('*')) && !QFileInfo::exists(path)) {
+        !wildcard && !QFileInfo::exists(path)) {
         const auto answer = QMessageBox::question(
             this, windowTitle(),
             tr("%1 does not exist.\nDo you want to create it?").arg(QFileInfo(path).fileName()));

@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "FileFilter.h"
@@ -32,6 +33,10 @@ public:
     QString FileNameText() const;
     const std::vector<FilterPiece>& Pieces() const { return m_pieces; }
 
+    // Asked about the chosen path when the user accepts it, before the create
+    // prompt; false keeps the dialog open (the check has said why).
+    void SetPathCheck(std::function<bool(const QString&)> check) { m_pathCheck = std::move(check); }
+
     void accept() override;
 
 private:
@@ -42,5 +47,6 @@ private:
     QStringList m_filters;
     int m_filterIndex = 1;
     int m_flags = 0;
+    std::function<bool(const QString&)> m_pathCheck;
     Mode m_mode;
 };

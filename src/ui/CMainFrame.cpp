@@ -356,7 +356,8 @@ QAction* CMainFrame::CommandAction(int id) const {
 
 void CMainFrame::UpdateCommandStates() {
     const bool open = m_document->IsOpen();
-    m_actions[cmd::kFileSave]->setEnabled(m_document->CanSave());
+    // A list without a file of a kind that can be written acts as Export.
+    m_actions[cmd::kFileSave]->setEnabled(open);
     m_actions[cmd::kFileExport]->setEnabled(open);
     m_actions[cmd::kFileClose]->setEnabled(open);
     m_actions[cmd::kDownload]->setEnabled(m_document->CanDownload());
@@ -379,7 +380,6 @@ void CMainFrame::EndBusy() {
 
 void CMainFrame::OnFileOpen() {
     const std::string folder = cf::ListDialogFolder(m_profile, CurrentPath());
-    if (!CloseCurrentFile()) return;
     FileRequest request;
     request.open = true;
     request.initialDir = folder;
@@ -390,12 +390,26 @@ void CMainFrame::OnFileOpen() {
     OpenFile(path);
 }
 
-void CMainFrame::OpenDroppedFile(const std::string& path) {
-    if (!CloseCurrentFile()) return;
-    OpenFile(path);
-}
+void CMainFrame::OpenDroppedFile(const std::string& path) { OpenFile(path); }
 
 void CMainFrame::OpenFile(const std::string& path) {
+    const cf::OpenChoices choices = AskOpenChoices(path);
+    BeginBusy();
+    const bool opened = m_document->ReplaceWith(path, choices);
+    // Cancel at the save prompt leaves the open list, its history and views as they were.
+    const bool replaced = opened || !m_document->IsOpen();
+    if (replaced) EditSession::Of(*this).DocumentReplaced();
+    if (opened) m_navigator->ShowOpenedFile();
+    EndBusy();
+    UpdateCommandStates();
+    if (replaced) Q_EMIT documentChanged();
+    if (opened) {
+        cf::RememberListFolder(m_profile, path);
+        StatusFeedback::ReportImport(*this);
+    }
+}
+
+cf::OpenChoices CMainFrame::AskOpenChoices(const std::string& path) {
     cf::OpenChoices choices;
     choices.audioChannel = m_defaultAudioChannel;
     const cf::FileKind kind = cf::FileKindOf(path);
@@ -413,17 +427,7 @@ void CMainFrame::OpenFile(const std::string& path) {
         choices.audioChannel = defaults.audioChannel;
         choices.withoutPids = defaults.withoutPids;
     }
-    BeginBusy();
-    const bool opened = m_document->OpenFile(path, choices);
-    EditSession::Of(*this).DocumentReplaced();
-    if (opened) m_navigator->ExpandToSatellites();
-    EndBusy();
-    UpdateCommandStates();
-    Q_EMIT documentChanged();
-    if (opened) {
-        cf::RememberListFolder(m_profile, path);
-        StatusFeedback::ReportImport(*this);
-    }
+    return choices;
 }
 
 bool CMainFrame::SaveFile(const std::string& path) {
@@ -437,8 +441,11 @@ bool CMainFrame::SaveFile(const std::string& path) {
 }
 
 void CMainFrame::OnFileSave() {
-    if (!m_document->IsOpen() || m_document->CurrentExtension().empty()) return;
-    SaveFile(m_document->CurrentPath());
+    if (!m_document->IsOpen()) return;
+    if (m_document->CanSave())
+        SaveFile(m_document->CurrentPath());
+    else
+        OnFileExport();  // an imported list is saved as a database file
 }
 
 void CMainFrame::OnFileExport() {
@@ -449,6 +456,11 @@ void CMainFrame::OnFileExport() {
     request.filterText = kExportFilter;
     request.flags = CFileExportDialog::kHideReadOnly | CFileExportDialog::kOverwritePrompt |
                     CFileExportDialog::kCreatePrompt;
+    // A kind that cannot be written from the open file is refused in the
+    // dialog, before it offers to create the file.
+    request.acceptPath = [this](const std::string& path) {
+        return m_document->CheckExportTarget(path);
+    };
     const std::string target = m_dialogs->ChooseFile(this, request);
     if (target.empty()) return;
     BeginBusy();

@@ -23,6 +23,7 @@ class NodeSchema;
 class Profile;
 class Prompter;
 class TemplateLoader;
+struct OpenChoices;
 struct ScriptLocation;
 }  // namespace cf
 
@@ -112,11 +113,17 @@ public:
     void EndBusy();
 
     // File commands.
+    // Asks for a file, then opens it in place of the open one.
     void OnFileOpen();
+    // Asks what the file's kind needs (the database of an ".abs", the import
+    // choices of an ".sdx"), then offers to save and closes the open file, then
+    // opens path. Cancel at the prompt leaves the open file as it was.
     void OpenFile(const std::string& path);
-    // A file dropped on the window: offers to save the open one, then opens it.
+    // A file dropped on the window: opened as OpenFile does.
     void OpenDroppedFile(const std::string& path);
     bool SaveFile(const std::string& path);
+    // Saves the open file in place, or, for a list whose file cannot be
+    // written (an imported ".txt" or ".sdx"), runs Export.
     void OnFileSave();
     void OnFileExport();
     // False when the user cancelled or the save failed.
@@ -160,6 +167,7 @@ private:
     void ConnectTemplateLoader();
     void ConnectEditSession();
     void FocusPane(int step);
+    cf::OpenChoices AskOpenChoices(const std::string& path);
     void OnFileNew();
     void PrintProgramList();
     void RunTransferCommand(int id);

@@ -112,6 +112,28 @@ void CNavigator::ExpandToSatellites() {
     if (QTreeWidgetItem* sats = WidgetItem(m_model.SatelliteRootItem())) sats->setExpanded(true);
 }
 
+void CNavigator::ShowOpenedFile() {
+    ExpandToSatellites();
+    SelectNavItem(m_model.AllServicesItem());
+}
+
+cf::NavTreeView CNavigator::SaveView() const {
+    cf::NavTreeView view;
+    for (const auto& [navItem, widgetItem] : m_widgetItems)
+        if (widgetItem->isExpanded()) view.expanded.push_back(cf::KeyOfItem(*navItem));
+    if (const cf::NavItem* selected = m_model.SelectedItem())
+        view.selected = cf::KeyOfItem(*selected);
+    return view;
+}
+
+void CNavigator::RestoreView(const cf::NavTreeView& view) {
+    const cf::NavTreeRestore restore = cf::ResolveTreeView(m_model, view);
+    for (const cf::NavItem* item : restore.expanded)
+        if (QTreeWidgetItem* widgetItem = WidgetItem(item)) widgetItem->setExpanded(true);
+    SelectNavItem(restore.select);
+    if (QTreeWidgetItem* current = currentItem()) scrollToItem(current);
+}
+
 void CNavigator::ShowModelSelection() {
     FollowGuard guard(m_following);
     QTreeWidgetItem* item = WidgetItem(m_model.SelectedItem());

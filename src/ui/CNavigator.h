@@ -4,6 +4,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "EditViewState.h"
 #include "NavigatorModel.h"
 
 class CMainFrame;
@@ -36,6 +37,14 @@ public:
     // Shows "All Services" and "Satellite Information" opened, so that the
     // satellites are in sight after a file was opened.
     void ExpandToSatellites();
+    // After a file was opened: the satellites in sight and "All Services"
+    // selected, its programs listed.
+    void ShowOpenedFile();
+    // The opened items and the selected one, to be kept over a rebuild.
+    cf::NavTreeView SaveView() const;
+    // After a rebuild: opens again the items of view that still exist and
+    // selects (and lists) the item selected before, else "All Services".
+    void RestoreView(const cf::NavTreeView& view);
     // The widget's current item becomes the model's selected one, in sight,
     // without listing its programs again (undo and redo did).
     void ShowModelSelection();

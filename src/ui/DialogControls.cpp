@@ -3,11 +3,13 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace dialogs {
 
@@ -72,6 +74,29 @@ void LayOutWithButtons(QDialog* dialog, QLayout* fields, QPushButton* reset) {
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+void RoomForTitle(QDialog* dialog) {
+    QFont titleFont = dialog->font();
+    titleFont.setBold(true);  // as most window managers draw it
+    const int width =
+        QFontMetrics(titleFont).horizontalAdvance(dialog->windowTitle()) + kTitleBarRoom;
+    QLayout* layout = dialog->layout();
+    if (!layout || layout->sizeConstraint() != QLayout::SetFixedSize) {
+        const int content = layout ? layout->minimumSize().width() : 0;
+        dialog->setMinimumWidth(std::max(width, content));
+        return;
+    }
+    // A layout of fixed size sets the dialog's size itself: an invisible strut
+    // in it holds the width.
+    static const QString kStrutName = QStringLiteral("titleStrut");
+    auto* strut = dialog->findChild<QWidget*>(kStrutName, Qt::FindDirectChildrenOnly);
+    if (!strut) {
+        strut = new QWidget(dialog);
+        strut->setObjectName(kStrutName);
+        layout->addWidget(strut);
+    }
+    strut->setFixedSize(width, 0);
+}
+
 QLabel* LabelFor(const QString& text, QWidget* control, bool shown) {
     auto* label = new QLabel(text, control->parentWidget());
     label->setBuddy(control);
@@ -105,4 +130,22 @@ QValidator::State MaxCharsValidator::validate(QString& input, int&) const {
     if (chars <= m_maxChars) return Acceptable;
     const auto* edit = qobject_cast<const QLineEdit*>(parent());
     return edit && chars < CharCount(edit->text()) ? Intermediate : Invalid;
+}
+
+MaxBytesValidator::MaxBytesValidator(int maxBytes, QObject* parent)
+    : QValidator(parent), m_maxBytes(maxBytes) {}
+
+// The characters just before the cursor are the ones the user added; they go
+// until the text fits. A text that was too long already may still shrink.
+QValidator::State MaxBytesValidator::validate(QString& input, int& pos) const {
+    const auto* edit = qobject_cast<const QLineEdit*>(parent());
+    const qsizetype before = edit ? edit->text().toUtf8().size() : 0;
+    while (input.toUtf8().size() > m_maxBytes && pos > 0) {
+        const int width = pos > 1 && input.at(pos - 1).isLowSurrogate() ? 2 : 1;
+        input.remove(pos - width, width);
+        pos -= width;
+    }
+    const qsizetype bytes = input.toUtf8().size();
+    if (bytes <= m_maxBytes) return Acceptable;
+    return bytes < before ? Intermediate : Invalid;
 }

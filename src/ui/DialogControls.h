@@ -50,6 +50,13 @@ bool CheckAndStore(QDialog* dialog, const cf::FormCheck& check, const std::funct
 // role), at a fixed size.
 void LayOutWithButtons(QDialog* dialog, QLayout* fields, QPushButton* reset);
 
+// Room the title bar takes besides the title: the window's icon and buttons.
+constexpr int kTitleBarRoom = 150;
+// Keeps the dialog at least as wide as its title needs in the title bar, where
+// a longer one would be cut off. Call once the layout is set, and again after
+// the title changed.
+void RoomForTitle(QDialog* dialog);
+
 // A label for a control (the control becomes its buddy); both hide when shown is false.
 QLabel* LabelFor(const QString& text, QWidget* control, bool shown);
 
@@ -70,4 +77,18 @@ public:
 
 private:
     int m_maxChars;
+};
+
+// Keeps text within maxBytes bytes of UTF-8, as a name field stored in bytes
+// allows: what is typed or pasted beyond that is left out, whole characters
+// at a time. Its parent is the edit it checks.
+class MaxBytesValidator : public QValidator {
+    Q_OBJECT
+
+public:
+    MaxBytesValidator(int maxBytes, QObject* parent);
+    State validate(QString& input, int& pos) const override;
+
+private:
+    int m_maxBytes;
 };

@@ -94,6 +94,7 @@ FavoriteGroupEditDialog::FavoriteGroupEditDialog(cf::ChannelDatabase& db,
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(m_list, 1);
     layout->addLayout(side);
+    dialogs::RoomForTitle(this);
 }
 
 FavoriteGroupEditDialog::~FavoriteGroupEditDialog() = default;

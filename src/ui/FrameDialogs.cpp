@@ -14,9 +14,18 @@ std::string QtFrameDialogs::ChooseFile(QWidget* parent, const FileRequest& reque
     CFileDlg dialog(request.open ? CFileDlg::Mode::Open : CFileDlg::Mode::Save, QString(),
                     QString::fromStdString(request.initialName), request.flags,
                     QString::fromStdString(request.filterText), parent);
+    // Every file dialog starts in the folder the last one was in, unless it is
+    // given one; a folder not to be remembered is put back afterwards.
+    const QString previousFolder = dialog.directory().absolutePath();
     if (!request.initialDir.empty()) dialog.setDirectory(QString::fromStdString(request.initialDir));
-    if (dialog.exec() != QDialog::Accepted) return {};
-    return dialog.ChosenPath().toStdString();
+    if (request.acceptPath)
+        dialog.SetPathCheck([&request](const QString& path) {
+            return request.acceptPath(path.toStdString());
+        });
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    const std::string chosen = accepted ? dialog.ChosenPath().toStdString() : std::string();
+    if (!request.rememberFolder) dialog.setDirectory(previousFolder);
+    return chosen;
 }
 
 cf::DatabaseArea QtFrameDialogs::SelectDataBase(QWidget* parent) {

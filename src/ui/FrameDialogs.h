@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -19,6 +20,12 @@ struct FileRequest {
     std::string initialDir;   // the folder it starts in; empty: the usual one
     std::string filterText;   // "|"-separated pieces
     int flags = 0;            // CFileExportDialog::Flag values
+    // False: the folder of this dialog does not become the one later dialogs
+    // start in (the backup folder is not where the user keeps lists).
+    bool rememberFolder = true;
+    // Asked about the chosen path before the dialog asks anything itself; false
+    // (after its own message) keeps the dialog open. Null: every path goes.
+    std::function<bool(const std::string&)> acceptPath;
 };
 
 // Every modal dialog the main window and the navigator open, behind one seam:

@@ -21,6 +21,7 @@ IndexDialog::IndexDialog(cf::Prompter& prompter, QWidget* parent)
     layout->addWidget(dialogs::OkCancelButtons(this));
     layout->setSizeConstraint(QLayout::SetFixedSize);
     m_edit->selectAll();
+    dialogs::RoomForTitle(this);
 }
 
 void IndexDialog::accept() {

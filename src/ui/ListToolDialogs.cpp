@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include "DialogControls.h"
 
 namespace {
 
@@ -48,6 +49,7 @@ ReferenceListDialog::ReferenceListDialog(const std::string& summary, QWidget* pa
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    dialogs::RoomForTitle(this);
 }
 
 cf::ReferenceOptions ReferenceListDialog::Options() const {
@@ -102,6 +104,7 @@ DuplicatesDialog::DuplicatesDialog(const std::vector<std::vector<cf::DuplicateEn
     connect(m_tree, &QTreeWidget::itemChanged, this, &DuplicatesDialog::UpdateDeleteButton);
     layout->addWidget(buttons);
     UpdateDeleteButton();
+    dialogs::RoomForTitle(this);
 }
 
 std::vector<int> DuplicatesDialog::CheckedSlots() const {

@@ -48,6 +48,7 @@ ProgramInfoDialog::ProgramInfoDialog(cf::ChannelDatabase& db, cf::ProgramInfoMod
     CreateControls(labels);
     LayOut();
     Show(m_info.Initial());
+    dialogs::RoomForTitle(this);
 }
 
 QLineEdit* ProgramInfoDialog::NewEdit(ProgramControl id) {

@@ -48,7 +48,11 @@ bool QtProgramListDialogs::EditGroup(QWidget* parent, cf::NavNode& groupNode) {
 
 std::optional<std::string> QtProgramListDialogs::RenameGroup(QWidget* parent,
                                                              const std::string& name) {
-    GroupRenameDialog dialog(name, parent);
+    // The edit holds no more than the stored name's field.
+    cf::ChannelDatabase* db = DatabaseOf(parent);
+    const size_t room =
+        db && db->FavoriteGroups() ? db->FavoriteGroups()->NameRoom() : size_t(0);
+    GroupRenameDialog dialog(name, room, parent);
     if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     return dialog.Name();
 }

@@ -32,7 +32,6 @@ void RecentFilesMenu::OpenEntry(int index) {
         Rebuild();
         return;
     }
-    if (!m_frame.CloseCurrentFile()) return;
     m_frame.OpenFile(*path);
 }
 

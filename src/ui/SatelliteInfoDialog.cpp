@@ -25,6 +25,7 @@ SatelliteInfoDialog::SatelliteInfoDialog(cf::ChannelDatabase& db, cf::NodeDialog
     CreateControls();
     LayOut();
     Show(m_info.Open());
+    dialogs::RoomForTitle(this);
 }
 
 QComboBox* SatelliteInfoDialog::NewList(SatelliteControl id,

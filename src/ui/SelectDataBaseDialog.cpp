@@ -3,6 +3,7 @@
 #include <QDialogButtonBox>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include "DialogControls.h"
 
 SelectDataBaseDialog::SelectDataBaseDialog(QWidget* parent)
     : QDialog(parent),
@@ -16,6 +17,7 @@ SelectDataBaseDialog::SelectDataBaseDialog(QWidget* parent)
     layout->addWidget(m_default);
     layout->addWidget(m_user);
     layout->addWidget(buttons);
+    dialogs::RoomForTitle(this);
 }
 
 cf::DatabaseArea SelectDataBaseDialog::Choice() const {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include "DialogControls.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ QStringList Texts(std::initializer_list<const char*> texts) {
 SerialPortDialog::SerialPortDialog(const cf::LinkSettings& settings, QWidget* parent,
                                    const std::vector<cf::SerialDevice>* devices)
     : QDialog(parent) {
-    setWindowTitle(QStringLiteral("Dialog"));
+    setWindowTitle(QStringLiteral("Serial Port"));
     setObjectName(QStringLiteral("serialPortDialog"));
     auto* form = new QFormLayout;
     auto* outer = new QVBoxLayout(this);
@@ -52,6 +53,7 @@ SerialPortDialog::SerialPortDialog(const cf::LinkSettings& settings, QWidget* pa
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     outer->addWidget(buttons);
+    dialogs::RoomForTitle(this);
 }
 
 QComboBox* SerialPortDialog::AddList(int id, const QString& label, const QStringList& entries,

@@ -163,7 +163,7 @@ bool SessionRecovery::Recover(cf::RecoveryCopy& copy) {
         EditSession::Of(m_frame).DocumentReplaced();
         // Made outside the history: the window's modified mark, and Save writes the file.
         m_frame.SetModifiedFlag(true);
-        if (CNavigator* tree = m_frame.GetNavigator()) tree->ExpandToSatellites();
+        if (CNavigator* tree = m_frame.GetNavigator()) tree->ShowOpenedFile();
     }
     m_frame.EndBusy();
     if (!loaded) return false;

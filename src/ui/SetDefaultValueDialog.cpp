@@ -46,6 +46,7 @@ SetDefaultValueDialog::SetDefaultValueDialog(const cf::SdxImportDefaults& curren
     layout->addWidget(box);
     layout->addWidget(m_withoutPids);
     layout->addWidget(buttons);
+    dialogs::RoomForTitle(this);
 }
 
 int SetDefaultValueDialog::AudioChannel() const { return m_group->checkedId(); }

@@ -129,6 +129,8 @@ bool ToolsMenu::ReadOtherList(const std::string& path, cf::ChannelDatabase& db) 
 // Runs edit as one named step of the window's history, so that Undo takes the
 // whole command back.
 bool ToolsMenu::RunEdit(const std::string& name, const std::function<bool()>& edit) {
+    CNavigator* navigator = m_frame.GetNavigator();
+    const cf::NavTreeView view = navigator ? navigator->SaveView() : cf::NavTreeView{};
     bool edited = false;
     EditSession::Of(m_frame).Stack().Execute(name, [&] {
         edited = edit();
@@ -140,7 +142,8 @@ bool ToolsMenu::RunEdit(const std::string& name, const std::function<bool()>& ed
         return true;
     });
     if (!edited) return false;
-    if (CNavigator* navigator = m_frame.GetNavigator()) navigator->ExpandToSatellites();
+    // The rebuilt tree looks as before, and the list shows the selected node again.
+    if (navigator) navigator->RestoreView(view);
     m_frame.UpdateCommandStates();
     return true;
 }

@@ -47,6 +47,7 @@ TpInfoDialog::TpInfoDialog(cf::ChannelDatabase& db, cf::NodeDialogMode mode, cf:
     add("Symbol Rate (KsPs)", TpControl::SymbolRate, m_symbolRate);
     dialogs::LayOutWithButtons(this, form, m_reset);
     Show(m_info.Open());
+    dialogs::RoomForTitle(this);
 }
 
 QWidget* TpInfoDialog::Control(int id) const { return dialogs::FindControl(this, id); }

@@ -13,6 +13,7 @@
 
 #include "CFileExportDialog.h"
 #include "CMainFrame.h"
+#include "DialogControls.h"
 #include "DownloadWorkflow.h"
 #include "FrameDialogs.h"
 #include "ListFolder.h"
@@ -110,6 +111,7 @@ void TransferDialog::AddButtons() {
     connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_cancel, &QPushButton::clicked, this, &TransferDialog::OnCancel);
     layout()->addWidget(box);
+    dialogs::RoomForTitle(this);
 }
 
 QWidget* TransferDialog::Control(int id) const {
@@ -248,7 +250,10 @@ void TransferDialog::SetProgress(cf::TransferBar bar, int percent) {
 }
 
 void TransferDialog::SetCaption(const std::string& caption) {
-    OnUiThread([&] { setWindowTitle(FromStd(caption)); });
+    OnUiThread([&] {
+        setWindowTitle(FromStd(caption));
+        dialogs::RoomForTitle(this);  // the protocol version lengthens it
+    });
 }
 
 bool TransferDialog::ChooseFile(const cf::FileRequest& request, std::string& path) {

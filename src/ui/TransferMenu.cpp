@@ -34,6 +34,8 @@ public:
         dialogRequest.filterText = request.filter;
         dialogRequest.flags = CFileExportDialog::kHideReadOnly;
         dialogRequest.initialDir = request.folder;
+        // A folder the command names (the backup folder) is not the user's own.
+        dialogRequest.rememberFolder = request.folder.empty();
         path = m_frame.Dialogs().ChooseFile(&m_frame, dialogRequest);
         return !path.empty();
     }
@@ -70,7 +72,7 @@ void TransferMenu::Run(int id) {
 
 void TransferMenu::Upload() {
     if (TransferDialog::Running()) return;
-    if (!m_frame.CloseCurrentFile()) return;
+    // The open list stays until a file has been received; opening it offers to save.
     UploadDialog dialog(m_frame, m_settings, m_timing);
     if (dialog.exec() != QDialog::Accepted) return;
     const std::string path = dialog.OutputPath();
@@ -103,7 +105,12 @@ void TransferMenu::RestoreBackup() {
     }
     FrameFileUi ui(m_frame);
     std::string path;
-    if (cf::ChooseDownloadFile(ui, path, folder)) RunDownload(path);
+    if (!cf::ChooseDownloadFile(ui, path, folder)) return;
+    // A double click in the file dialog must not send at once: asked once more.
+    const cf::AbsChoice choice{m_settings.downloadDefault, m_settings.downloadUser};
+    if (cf::ConfirmRestoreBackup(m_frame.GetPrompter(), path, choice,
+                                 cf::LoadBackupSettings(m_frame.GetProfile())))
+        RunDownload(path);
 }
 
 void TransferMenu::RunDownload(const std::string& path) {

@@ -296,7 +296,7 @@ TEST_F(TransferCliTest, ABusyPortIsReportedAsSuch) {
     ASSERT_TRUE(holder.Open(Port(), 115200, kParityEven, 1));
     ASSERT_TRUE(WriteBytes(dir.Path("a.ddf"), std::vector<uint8_t>(0x100, 3)));
     EXPECT_EQ(Run({"download", "--port", Port(), dir.Path("a.ddf")}), kExitFailure);
-    EXPECT_EQ(err.str(), "can not open port\n" + Port() +
+    EXPECT_EQ(err.str(), "can not open port\n" + Port() + ": Device or resource busy\n" + Port() +
                              " is in use by another program. Close that program and try again.\n"
                              "chanforge-cli download: download failed\n");
     EXPECT_EQ(sim->Stats().handshakes, 0);
@@ -304,7 +304,8 @@ TEST_F(TransferCliTest, ABusyPortIsReportedAsSuch) {
 
 TEST_F(TransferCliTest, FailuresExitWithStatus1) {
     EXPECT_EQ(Run({"upload", "--port", dir.Path("no-such-port"), dir.Path("a.abs")}), kExitFailure);
-    EXPECT_EQ(err.str(), "can not open port\nchanforge-cli upload: upload failed\n");
+    EXPECT_EQ(err.str(), "can not open port\n" + dir.Path("no-such-port") +
+                             ": No such file or directory\nchanforge-cli upload: upload failed\n");
     EXPECT_EQ(Run({"download", "--port", dir.Path("no-such-port"), dir.Path("a.DDF")}), kExitFailure);
     EXPECT_EQ(err.str(), "Invalid File Selected!\nchanforge-cli download: nothing downloaded\n");
 }

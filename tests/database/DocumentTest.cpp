@@ -347,6 +347,20 @@ TEST_F(DocumentTest, CloseWritesTheGroupNamesAndResetsEverything) {
     EXPECT_EQ(hooks.listClears, 1);
 }
 
+// Group names are shared by all files through the profile: a file whose
+// groups have no names (an image's default database) leaves them alone.
+TEST_F(DocumentTest, CloseKeepsTheProfileNamesAFileLeavesEmpty) {
+    profile.set("Project Favor Group", "FavGroup0", "News");
+    profile.set("Project Favor Group", "FavGroup1", "Sport");
+    ExpectOpened(Path("src.ddf"));
+    ASSERT_TRUE(db.FavoriteGroups().has_value());
+    for (std::string& name : db.FavoriteGroups()->names) name.clear();
+    db.FavoriteGroups()->names[1] = "Kids";
+    ASSERT_TRUE(doc.CloseCurrentFile());
+    EXPECT_EQ(profile.get("Project Favor Group", "FavGroup0"), "News");
+    EXPECT_EQ(profile.get("Project Favor Group", "FavGroup1"), "Kids");
+}
+
 TEST_F(DocumentTest, CancelAtCloseKeepsEverything) {
     ExpectOpened(Path("src.ddf"));
     db.FavoriteGroups()->names[0] = "Sport";

@@ -43,10 +43,11 @@ protected:
     ProgramInfo Dialog(ProgramInfoMode mode, uint32_t position, int filter = kFilterAll) {
         return ProgramInfo(fx.db, mode, tp, position, filter);
     }
-    // Values that pass every check.
+    // Values that pass every check, in the enabled edits of a TV program.
     static ProgramForm ValidForm(ProgramForm form) {
         form.name = "Fresh";
         form.type = kTypeTv;
+        form.videoEnabled = true;
         form.videoPid = "100";
         form.audioPid = {"200", "201", "0"};
         form.pcrPid = "100";
@@ -293,6 +294,43 @@ TEST_F(ProgramInfoTest, ValidationRefusesWithItsMessageAndFocus) {
         EXPECT_EQ(fx.prompter.messages(), std::vector<std::string>{c.message}) << c.what;
         EXPECT_EQ(check.focus, int(c.focus)) << c.what;
     }
+}
+
+// A radio program without a service ID keeps a video PID outside the ranges
+// (0 in many lists); its edit is disabled, so OK cannot refuse it.
+TEST_F(ProgramInfoTest, ARadioProgramSavesWithItsDisabledVideoPid) {
+    const int s = fx.Add(kProgNode, {{"sat_id", "1"},        {"tp_id", "1"},
+                                     {"Service Name", "BR-KLASSIK"},
+                                     {"Service Type", "0"},  {"Video Pid", "0"},
+                                     {"Audio Pid1", "4101"}, {"PCR Pid", "4101"},
+                                     {"Service ID", "0"}});
+    tp.slots = {uint32_t(s)};
+    for (int filter : {kFilterAll, kFilterRadio}) {
+        fx.prompter.clear();
+        ProgramInfo dialog = Dialog(ProgramInfoMode::Edit, 0, filter);
+        ProgramForm form = dialog.Initial();
+        EXPECT_FALSE(form.videoEnabled) << filter;
+        ASSERT_TRUE(dialog.Validate(form).ok) << filter;
+        EXPECT_TRUE(fx.prompter.messages().empty()) << filter;
+        ASSERT_TRUE(dialog.Store(form));
+        EXPECT_EQ(Get(s, "Video Pid"), "0") << "stored as it was";
+    }
+
+    // A TV program changed to radio stores 8191 whatever its video PID was.
+    fx.db.SetNodeData(kProgNode, s, fx.db.FieldIndexByName(kProgNode, "Service Type", true), "1",
+                      true);
+    ProgramInfo dialog = Dialog(ProgramInfoMode::Edit, 0);
+    ProgramForm form = dialog.Initial();
+    dialog.OnTypeChanged(form, kTypeRadio);
+    ASSERT_TRUE(dialog.Validate(form).ok);
+    ASSERT_TRUE(dialog.Store(form));
+    EXPECT_EQ(Get(s, "Video Pid"), "8191");
+
+    // Back on TV the edit is enabled and checked again.
+    form = dialog.Initial();
+    dialog.OnTypeChanged(form, kTypeTv);
+    EXPECT_FALSE(dialog.Validate(form).ok);
+    EXPECT_EQ(fx.prompter.messages().back(), kMsgVideoPidTv);
 }
 
 TEST_F(ProgramInfoTest, AServiceIdReplacesLowPidsAndInvalidAudioPidsStoreZero) {

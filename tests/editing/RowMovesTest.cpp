@@ -109,7 +109,9 @@ TEST_F(RowMovesTest, AddToGroupSetsTheGroupBitOnce) {
     ListEdit edit = AddRowsToGroup(e.list, {0, 1}, group2);
     EXPECT_TRUE(edit.modified);
     EXPECT_EQ(e.Get(kProgNode, 0, "Favorite Group"), "-2147483646");
+    EXPECT_EQ(edit.refreshed, (std::vector<int>{0, 1}));  // the list shows the new groups
     EXPECT_FALSE(AddRowsToGroup(e.list, {0, 1}, group2).modified);
+    EXPECT_EQ(AddRowsToGroup(e.list, {1, 2}, group2).refreshed, std::vector<int>{2});
     EXPECT_FALSE(AddRowsToGroup(e.list, {2}, *e.Item({0})->node()).modified);  // not a group
 }
 

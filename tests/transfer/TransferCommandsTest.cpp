@@ -1,12 +1,16 @@
 #include "TransferCommands.h"
 
+#include <cerrno>
+
 #include "ChannelDatabase.h"
 #include "DatabaseBuilders.h"
 #include "DatabaseFiles.h"
+#include "FileUtil.h"
 #include "Document.h"
 #include "NavigatorModel.h"
 #include "Profile.h"
 #include "TestSchemas.h"
+#include "TransferSession.h"
 #include "TransferTestSupport.h"
 #include "UploadWorkflow.h"
 
@@ -86,14 +90,26 @@ TEST_F(TransferCommandsTest, AnUploadedFileIsOpenedByItsExtension) {
     EXPECT_TRUE(ui.prompter.shown().empty());
 }
 
-TEST_F(TransferCommandsTest, CancelAtTheSavePromptKeepsTheOpenFileAndUploadsNothing) {
+// The open list stays until a file has been received: a failed upload leaves
+// it alone, and Cancel at the save prompt keeps it (the received file stays
+// on disk, unopened).
+TEST_F(TransferCommandsTest, TheOpenFileStaysUntilAFileIsReceivedAndThePromptSettled) {
     ASSERT_TRUE(Upload("user.udf"));
     doc.SetModifiedFlag(true);
+    EXPECT_FALSE(Upload("wrong.txt"));  // refused by its name: nothing received
+    EXPECT_TRUE(ui.prompter.questions().empty());
+    EXPECT_EQ(doc.CurrentPath(), dir.Path("user.udf"));
+    EXPECT_TRUE(doc.ModifiedFlag());
+
+    ui.area = DatabaseArea::User;
     ui.prompter.queueAnswer(Answer::Cancel);
-    EXPECT_FALSE(Upload("default.ddf"));
+    EXPECT_FALSE(Upload("flash.abs"));
+    EXPECT_EQ(ui.areaQuestions, 1);  // asked before the prompt
     EXPECT_EQ(ui.prompter.questions(), std::vector<std::string>{kAskSaveModified});
     EXPECT_EQ(doc.CurrentPath(), dir.Path("user.udf"));
-    EXPECT_EQ(rx.Sim().Stats().handshakes, 1);
+    EXPECT_TRUE(doc.ModifiedFlag());
+    EXPECT_EQ(AllNodeBytes(db), expected);
+    EXPECT_TRUE(FileExists(dir.Path("flash.abs")));
 }
 
 TEST_F(TransferCommandsTest, DownloadOfTheOpenFileNeedsAFileAndASettledPrompt) {
@@ -110,6 +126,38 @@ TEST_F(TransferCommandsTest, DownloadOfTheOpenFileNeedsAFileAndASettledPrompt) {
     ASSERT_TRUE(PrepareOpenFileDownload(doc, ui, path));
     EXPECT_EQ(path, dir.Path("user.udf"));
     EXPECT_EQ(ui.prompter.questions().size(), 2u);
+}
+
+TEST(RestoreBackup, AsksOnceNamingTheBackupTheDatabaseAndTheBackupFirst) {
+    BackupSettings on;
+    BackupSettings off;
+    off.enabled = false;
+    const AbsChoice both{true, true};
+    EXPECT_EQ(RestoreBackupQuestion("/b/2026-12-13_10-15-42_user.udf", {}, on),
+              "Send the backup \"2026-12-13_10-15-42_user.udf\" to the receiver?\n"
+              "It replaces the receiver's user database.\n"
+              "The receiver's current user database will be backed up first.");
+    EXPECT_EQ(RestoreBackupQuestion("/b/x_default.ddf", {}, off),
+              "Send the backup \"x_default.ddf\" to the receiver?\n"
+              "It replaces the receiver's default database.\n"
+              "Backups are off: the receiver's current default database will not be kept.");
+    EXPECT_NE(RestoreBackupQuestion("/b/all.abs", both, on)
+                  .find("replaces the receiver's default database and user database."),
+              std::string::npos);
+
+    RecordingPrompter prompter;
+    prompter.queueAnswer(Answer::Yes);
+    EXPECT_TRUE(ConfirmRestoreBackup(prompter, "/b/a.udf", {}, on));
+    EXPECT_FALSE(ConfirmRestoreBackup(prompter, "/b/a.udf", {}, on));  // No
+    EXPECT_EQ(prompter.questions().size(), 2u);
+}
+
+TEST(CannotOpenPort, NamesThePortAndTheSystemsReasonOnASecondLine) {
+    EXPECT_EQ(CannotOpenPortMessage("/dev/ttyUSB0", ENOENT, ""),
+              "can not open port\n/dev/ttyUSB0: No such file or directory");
+    EXPECT_EQ(CannotOpenPortMessage("/dev/ttyS0", EBUSY, "Close that program."),
+              "can not open port\n/dev/ttyS0: Device or resource busy\nClose that program.");
+    EXPECT_EQ(CannotOpenPortMessage("/dev/ttyS0", 0, ""), "can not open port\n/dev/ttyS0");
 }
 
 TEST(ChooseDownloadFile, OnlyTheThreeKindsInLowerCase) {

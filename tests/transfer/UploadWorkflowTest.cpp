@@ -313,7 +313,9 @@ TEST(UploadPort, APortThatDoesNotOpenOrAnswer) {
     LinkSettings settings;
     settings.port = "/dev/chanforge-no-such-port";
     EXPECT_FALSE(UploadWorkflow(settings, ui, FastTiming()).Run());
-    EXPECT_EQ(ui.prompter.messages(), std::vector<std::string>{kMsgCannotOpenPort});
+    EXPECT_EQ(ui.prompter.messages(),
+              std::vector<std::string>{std::string(kMsgCannotOpenPort) +
+                                       "\n/dev/chanforge-no-such-port: No such file or directory"});
 
     // A device nobody answers on.
     int master = -1, slave = -1;

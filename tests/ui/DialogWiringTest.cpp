@@ -7,6 +7,7 @@
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -23,6 +24,7 @@
 #include "FavoriteGroupEditDialog.h"
 #include "GroupRenameDialog.h"
 #include "ImportBuilders.h"
+#include "ImportText.h"
 #include "IndexDialog.h"
 #include "NavigatorModel.h"
 #include "Profile.h"
@@ -317,6 +319,94 @@ private Q_SLOTS:
         QCOMPARE(ed.Model().FavoriteRootItem()->child(0)->text(), std::string("News"));
         ed.Select(sat->child(0));
         QCOMPARE(ed.List().List().RowCount(), 2);
+    }
+
+    // A radio program as lists carry it (video PID 0, no service ID) saves
+    // unchanged: its video PID edit is disabled and not checked.
+    void aRadioProgramSavesUnchanged() {
+        Editor ed;
+        cf::RecordingPrompter quiet;
+        cf::ChannelDatabase source(cf::test::BundledSchema(), quiet);
+        cf::test::FillDatabase(source, 1, 1, 2);
+        cf::WriteNodeName(source, cf::kProgNode, 0,
+                          source.FieldIndexByName(cf::kProgNode, "Service Name", true),
+                          source.FieldIndexByName(cf::kProgNode, "name_len", true), "BR-KLASSIK");
+        for (int slot : {0, 1})
+            for (const auto& [field, value] :
+                 {std::pair{"Service Type", "0"}, {"Video Pid", "0"}, {"Service ID", "0"},
+                  {"audio_count", "1"}, {"Audio Pid1", "4101"}, {"Audio Pid2", "0"},
+                  {"Audio Pid3", "0"},
+                  {"PCR Pid", "4101"}})
+                QVERIFY(source.SetNodeData(cf::kProgNode, slot,
+                                           source.FieldIndexByName(cf::kProgNode, field, true),
+                                           value, true));
+        const std::string path = ed.dir.Path("radio.udf");
+        QVERIFY(cf::SaveUserFile(source, path));
+        ed.frame->OpenFile(path);
+        QVERIFY(ed.Row("BR-KLASSIK") >= 0);
+        ed.List().SelectRow(ed.Row("BR-KLASSIK"));
+        bool missed = false;
+        bool refused = false;
+        bool videoEnabled = true;
+        OnModal<ProgramInfoDialog>(
+            [&](ProgramInfoDialog& d) {
+                videoEnabled = ControlOf<QLineEdit>(&d, ProgramControl::VideoPid)->isEnabled();
+                Confirm(d, &refused);
+            },
+            &missed);
+        ed.KeyOnList(Qt::Key_Return);
+        QVERIFY(!missed);
+        QVERIFY(!videoEnabled);
+        QVERIFY2(!refused, ed.prompter.messages().empty() ? "" : ed.prompter.messages()[0].c_str());
+        QCOMPARE(ed.Get(cf::kProgNode, ed.ProgramSlot("BR-KLASSIK"), "Video Pid"), std::string("0"));
+    }
+
+    // The rename takes no more than the stored name holds, and says so.
+    void aGroupNameKeepsToItsField() {
+        Editor ed;
+        cf::RecordingPrompter quiet;
+        cf::ChannelDatabase source(cf::test::BundledSchema(), quiet);
+        cf::test::FillDatabase(source, 1, 1, 2);
+        const std::string path = ed.dir.Path("list.udf");
+        QVERIFY(cf::SaveUserFile(source, path));
+        ed.frame->OpenFile(path);
+        QVERIFY(ed.Db().FavoriteGroups());
+        const size_t room = ed.Db().FavoriteGroups()->NameRoom();
+        QVERIFY(room > 0 && room < 43);
+        cf::NavItem* group = ed.Model().FavoriteRootItem()->child(0);
+        ed.Select(group);
+        bool missed = false;
+        bool refused = false;
+        QString kept, said;
+        OnModal<GroupRenameDialog>(
+            [&](GroupRenameDialog& d) {
+                TypeInto(d.Edit(), QStringLiteral("Nachrichten und Dokumentationen aus aller W"));
+                kept = d.Edit()->text();
+                said = d.RoomLabel() ? d.RoomLabel()->text() : QString();
+                Confirm(d, &refused);
+            },
+            &missed);
+        ed.KeyOnTree(Qt::Key_Return);
+        QVERIFY(!missed && !refused);
+        const QString expected = QStringLiteral("Nachrichten und Dokumentationen aus aller W")
+                                     .left(qsizetype(room));
+        QCOMPARE(kept, expected);
+        QCOMPARE(said, QStringLiteral("%1 of %1 bytes: the name is full").arg(room));
+        QCOMPARE(QString::fromStdString(group->text()), expected);
+
+        // Characters of several bytes count with all of them and are never cut.
+        OnModal<GroupRenameDialog>(
+            [&](GroupRenameDialog& d) {
+                TypeInto(d.Edit(), QString::fromUtf8("\xC3\x84rger ohne \xC3\x84rger \xC3\x84rger"));
+                kept = d.Edit()->text();
+                Confirm(d, &refused);
+            },
+            &missed);
+        ed.KeyOnTree(Qt::Key_Return);
+        QVERIFY(!missed && !refused);
+        QVERIFY(size_t(kept.toUtf8().size()) <= room);
+        QVERIFY(kept.startsWith(QString::fromUtf8("\xC3\x84rger ohne")));
+        QCOMPARE(QString::fromStdString(group->text()), kept);
     }
 
     void sdxOpenAsksForTheAudioChannelAndKeepsTheChoice() {

@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSet>
+#include <QSignalSpy>
 #include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
@@ -508,8 +509,15 @@ private Q_SLOTS:
         QVERIFY(!s.DragRows(rows, s.Tree()->viewport(),
                             s.TreePoint(s.Tree()->Model().SatelliteRootItem()->child(0))));
         QVERIFY(!s.CanUndo());
+        QSignalSpy changed(s.List()->model(), &QAbstractItemModel::dataChanged);
         QVERIFY(s.DragRows(rows, s.Tree()->viewport(), s.TreePoint(s.GroupItem(3))));
         QVERIFY(s.CanUndo());
+        // The rows' "Favorite Group" cells are painted anew.
+        QSet<int> repainted;
+        for (const QList<QVariant>& args : changed)
+            for (int r = args[0].toModelIndex().row(); r <= args[1].toModelIndex().row(); ++r)
+                repainted << r;
+        for (int r : rows) QVERIFY2(repainted.contains(r), qPrintable(QString::number(r)));
         QVERIFY(s.UndoText().startsWith(QStringLiteral("&Undo Add to ")));
         QCOMPARE(s.Names(), s.Original());  // the list still shows All Services
         QStringList joined = members;

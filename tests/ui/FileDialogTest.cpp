@@ -1,10 +1,18 @@
 // The file dialog: its filter handling on its own, then the dialog itself.
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include "CFileDlg.h"
 #include "FileFilter.h"
+#include "FrameDialogs.h"
 #include "UiTestMain.h"
 
 namespace {
@@ -37,6 +45,8 @@ private Q_SLOTS:
     void rewritesTheExtension();
     void dialogStartsOnTheMatchingType();
     void pickingATypeRewritesTheName();
+    void aRefusedPathIsNotOfferedForCreation();
+    void aFolderNotToRememberIsNotWhereTheNextDialogStarts();
 };
 
 void FileDialogTest::splitsTheFilterText() {
@@ -138,6 +148,82 @@ void FileDialogTest::pickingATypeRewritesTheName() {
     Pick(types, 2);
     QCOMPARE(dialog.FileNameText(), QStringLiteral("src.abs"));
     QCOMPARE(dialog.ChosenFilterIndex(), 3);
+}
+
+// The path check runs before the create prompt: a refused path keeps the
+// dialog open without asking to create the file.
+void FileDialogTest::aRefusedPathIsNotOfferedForCreation() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    for (const bool acceptable : {false, true}) {
+        CFileDlg dialog(CFileDlg::Mode::Save, QString(), dir.filePath(QStringLiteral("new.ddf")),
+                        CFileDlg::kOverwritePrompt | CFileDlg::kCreatePrompt,
+                        QString::fromLatin1(kExport));
+        QStringList checked;
+        dialog.SetPathCheck([&](const QString& path) {
+            checked << path;
+            return acceptable;
+        });
+        auto* types = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        QVERIFY(types);
+        Pick(types, 2);  // new.abs
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // Answers the create prompt, if one comes, with Yes.
+        QString asked;
+        QTimer::singleShot(50, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                asked = box->text();
+                box->button(QMessageBox::Yes)->click();
+            }
+        });
+        dialog.accept();
+        QTest::qWait(100);
+        QCOMPARE(checked, QStringList{dir.filePath(QStringLiteral("new.abs"))});
+        QCOMPARE(dialog.result() == QDialog::Accepted, acceptable);
+        QCOMPARE(asked.isEmpty(), !acceptable);
+    }
+}
+
+// The backup folder of Restore Backup is not where the next file dialog
+// starts; the folder a list was chosen in is.
+void FileDialogTest::aFolderNotToRememberIsNotWhereTheNextDialogStarts() {
+    QTemporaryDir lists, backups;
+    QVERIFY(lists.isValid() && backups.isValid());
+    const QString list = lists.filePath(QStringLiteral("a.udf"));
+    const QString backup = backups.filePath(QStringLiteral("b.ddf"));
+    for (const QString& path : {list, backup}) {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    QtFrameDialogs dialogs;
+    QString startedIn;
+    auto choose = [&](FileRequest request, const QString& pick) {
+        QTimer::singleShot(0, [&, pick] {
+            auto* dialog = qobject_cast<CFileDlg*>(QApplication::activeModalWidget());
+            if (!dialog) qFatal("no file dialog");
+            startedIn = dialog->directory().absolutePath();
+            dialog->selectFile(pick);
+            dialog->accept();
+        });
+        return QString::fromStdString(dialogs.ChooseFile(nullptr, request));
+    };
+    FileRequest open;
+    open.filterText = "User DataBase File(*.udf)|DDF File(*.ddf)";
+    open.initialDir = lists.path().toStdString();
+    QCOMPARE(choose(open, list), list);
+
+    FileRequest restore = open;
+    restore.initialDir = backups.path().toStdString();
+    restore.rememberFolder = false;
+    QCOMPARE(choose(restore, backup), backup);
+    QCOMPARE(startedIn, QDir(backups.path()).absolutePath());
+
+    FileRequest save;
+    save.open = false;
+    save.filterText = "All Code(*.abs)|";
+    choose(save, QStringLiteral("c.abs"));
+    QCOMPARE(startedIn, QDir(lists.path()).absolutePath());
 }
 
 CHANFORGE_UI_TEST(FileDialogTest)

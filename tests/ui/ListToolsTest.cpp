@@ -11,6 +11,8 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include "CChanForgeView.h"
+#include "CNavigator.h"
 #include "ChannelDatabase.h"
 #include "Csv.h"
 #include "DatabaseFiles.h"
@@ -70,6 +72,7 @@ private Q_SLOTS:
     void menusAreThereAndNeedAnOpenFile();
     void referenceListTakesTheOtherOrder();
     void duplicatesAreDeleted();
+    void anOpenedListShowsAllServicesAndCommandsKeepTheTree();
     void addFromAnotherListAddsTheMissingProgram();
     void csvGoesOutAndComesBack();
 
@@ -197,6 +200,32 @@ void ListToolsTest::duplicatesAreDeleted() {
     QVERIFY(w.f.TreeItem(QStringLiteral("[ 1 ]  TP_11494_H_27500")));
     w.Trigger(cmd::kToolsDuplicates);
     QCOMPARE(w.f.prompter.messages().back(), std::string("No duplicates were found."));
+}
+
+// Opening lists "All Services" at once; a command that rebuilds the tree
+// keeps its opened items and the selected one, whose programs stay listed.
+void ListToolsTest::anOpenedListShowsAllServicesAndCommandsKeepTheTree() {
+    OpenList w;
+    QTreeWidget* tree = w.f.frame().GetNavigator();
+    QAbstractItemModel* rows = w.f.frame().GetProgramList()->model();
+    QCOMPARE(tree->currentItem(), w.f.TreeItem(QStringLiteral("All Services")));
+    QCOMPARE(rows->rowCount(), 4);
+
+    const QString tpText = QStringLiteral("[ 1 ]  TP_11494_H_27500");
+    QTreeWidgetItem* tp = w.f.TreeItem(tpText);
+    QVERIFY(tp);
+    tp->parent()->setExpanded(true);  // the satellite
+    tree->setCurrentItem(tp);
+    QCOMPARE(rows->rowCount(), 4);
+    for (int command : {cmd::kToolsDuplicates, cmd::kToolsMerge}) {
+        if (command == cmd::kToolsMerge) w.f.dialogs->files = {Save(w.f, "other.ddd", {"Four"})};
+        w.Trigger(command);
+        tp = w.f.TreeItem(tpText);
+        QVERIFY(tp);
+        QVERIFY(tp->parent()->isExpanded());
+        QCOMPARE(tree->currentItem(), tp);
+        QCOMPARE(rows->rowCount(), command == cmd::kToolsMerge ? 4 : 3);
+    }
 }
 
 void ListToolsTest::addFromAnotherListAddsTheMissingProgram() {

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void failedOpenForgetsTheFile();
     void saveThatFailsKeepsTheEdits();
     void exportThroughTheMenu();
+    void saveOnAnImportedListExports();
     void closeAndExit();
     void newRunsTheTemplateLoadingAgain();
     void firstStartWithoutScriptAsksForTheTemplate();
@@ -199,8 +200,9 @@ void MainFrameTest::enableRulesFollowTheOpenFile_data() {
     QTest::newRow("ddf") << QStringLiteral("src.ddf") << true << true << true;
     QTest::newRow("ddd") << QStringLiteral("src.ddd") << true << false << false;
     QTest::newRow("abs") << QStringLiteral("src.abs") << true << true << true;
-    QTest::newRow("txt") << QStringLiteral("list.txt") << false << false << true;
-    QTest::newRow("sdx") << QStringLiteral("list.sdx") << false << false << true;
+    // Save on an imported list acts as Export.
+    QTest::newRow("txt") << QStringLiteral("list.txt") << true << false << true;
+    QTest::newRow("sdx") << QStringLiteral("list.sdx") << true << false << true;
 }
 
 void MainFrameTest::enableRulesFollowTheOpenFile() {
@@ -347,32 +349,48 @@ void MainFrameTest::fileOpenOffersTheFileKinds() {
     // last folder a list came from.
     const std::string folder = f.Path("src.udf").substr(0, f.Path("src.udf").rfind('/'));
     QVERIFY(request.initialDir.empty());
+    // Cancel in the dialog leaves the open file as it was, edits and all.
+    f.frame().SetModifiedFlag(true);
     f.Trigger(cmd::kFileOpen);
+    QCOMPARE(f.dialogs->fileRequests.size(), size_t(2));
+    QVERIFY(f.prompter.questions().empty());
+    QCOMPARE(f.frame().CurrentPath(), f.Path("src.udf"));
+    QVERIFY(f.frame().ModifiedFlag());
+    QVERIFY(f.frame().GetNavigator()->topLevelItemCount() > 0);
+    QCOMPARE(f.frame().windowTitle(),
+             QString::fromStdString("ChanForge - " + f.Path("src.udf") + "[*]"));
     QCOMPARE(f.dialogs->fileRequests.at(1).initialDir, folder);
+    f.frame().SetModifiedFlag(false);
+    QVERIFY(f.frame().CloseCurrentFile());
     f.Trigger(cmd::kFileOpen);
     QCOMPARE(f.dialogs->fileRequests.at(2).initialDir, folder);
-    f.dialogs->files = {f.Path("src.udf")};
-    f.Trigger(cmd::kFileOpen);
-    // Cancel in the dialog opens nothing (the previous file was closed first).
-    f.Trigger(cmd::kFileOpen);
-    QVERIFY(!f.frame().Doc().IsOpen());
-    QCOMPARE(f.frame().windowTitle(), QStringLiteral("ChanForge[*]"));
 }
 
+// The file (and the database of an image) is asked for first; only then the
+// save prompt, whose Cancel keeps the open file.
 void MainFrameTest::cancelAtTheModifiedPromptKeepsTheFileOpen() {
     FrameFixture f;
     f.WriteFiles();
     f.frame().OpenFile(f.Path("src.udf"));
     f.frame().SetModifiedFlag(true);
     f.prompter.queueAnswer(cf::Answer::Cancel);
-    f.dialogs->files = {f.Path("src.ddf")};
+    f.dialogs->files = {f.Path("src.abs")};
     f.Trigger(cmd::kFileOpen);
+    QCOMPARE(f.dialogs->fileRequests.size(), size_t(1));
+    QCOMPARE(f.dialogs->areaQuestions, 1);
     QCOMPARE(f.prompter.questions(),
              std::vector<std::string>{"Current file was modified, do you want to save it?"});
-    QVERIFY(f.dialogs->fileRequests.empty());  // stopped before the dialog
     QCOMPARE(f.frame().CurrentPath(), f.Path("src.udf"));
     QVERIFY(f.frame().ModifiedFlag());
     QCOMPARE(f.frame().Database().View(cf::kSatNode).count(), 2);
+    QVERIFY(f.frame().GetNavigator()->topLevelItemCount() > 0);
+
+    // No at the prompt: the chosen file replaces the open one.
+    f.prompter.queueAnswer(cf::Answer::No);
+    f.dialogs->files = {f.Path("src.ddf")};
+    f.Trigger(cmd::kFileOpen);
+    QCOMPARE(f.frame().CurrentPath(), f.Path("src.ddf"));
+    QVERIFY(!f.frame().ModifiedFlag());
 }
 
 void MainFrameTest::failedOpenForgetsTheFile() {
@@ -412,6 +430,23 @@ void MainFrameTest::saveThatFailsKeepsTheEdits() {
     QVERIFY(std::filesystem::is_regular_file(f.Path("src.ddf")));
 }
 
+// An imported list has no file Save could write: Save is Export there.
+void MainFrameTest::saveOnAnImportedListExports() {
+    FrameFixture f;
+    f.WriteFiles();
+    f.frame().OpenFile(f.Path("list.txt"));
+    f.frame().SetModifiedFlag(true);
+    f.dialogs->files = {f.Path("list.ddf")};
+    f.Trigger(cmd::kFileSave);
+    QCOMPARE(f.dialogs->fileRequests.size(), size_t(1));
+    QVERIFY(!f.dialogs->fileRequests[0].open);
+    QCOMPARE(f.dialogs->fileRequests[0].initialName, f.Path("list.ddf"));
+    QVERIFY(std::filesystem::is_regular_file(f.Path("list.ddf")));
+    QVERIFY(!f.frame().ModifiedFlag());
+    QCOMPARE(f.frame().CurrentPath(), f.Path("list.txt"));
+    QVERIFY(f.prompter.messages().empty());
+}
+
 void MainFrameTest::exportThroughTheMenu() {
     FrameFixture f;
     f.WriteFiles();
@@ -424,6 +459,7 @@ void MainFrameTest::exportThroughTheMenu() {
     const FileRequest& request = f.dialogs->fileRequests[0];
     QVERIFY(!request.open);
     QCOMPARE(request.initialName, f.Path("src.ddf"));
+    QVERIFY(request.acceptPath);  // kinds are refused inside the dialog
     QCOMPARE(request.filterText, std::string("Default Database(*.ddf)|User Database(*.udf)|Open "
                                              "Bin File(*.abs)|Default Database pure data(*.ddd)|"));
     QCOMPARE(f.prompter.messages(),

@@ -134,6 +134,7 @@ QPushButton* Button(TransferDialog* dialog, int id) {
 // Presses OK once the transfer succeeded; notes what the dialog showed then.
 struct OkWhenDone {
     QString title;
+    bool titleFits = false;
     QStringList visibleLabels;
     int barValue = -1;
     int verifyValue = -1;  // the "Verifying" bar of a download
@@ -142,6 +143,7 @@ struct OkWhenDone {
     bool operator()(TransferDialog* dialog) {
         if (!dialog || !Button(dialog, 1)->isEnabled()) return false;
         title = dialog->windowTitle();
+        titleFits = dialog->width() >= uitest::TitleBarWidth(*dialog);
         for (QLabel* label : dialog->findChildren<QLabel*>())
             if (label->isVisible()) visibleLabels << label->objectName();
         barValue = dialog->Bar(bar)->value();
@@ -259,6 +261,7 @@ private Q_SLOTS:
         QVERIFY(driver.done());
         QCOMPARE(Messages(), std::vector<std::string>{});
         QCOMPARE(ok.title, VersionCaption(cf::kUploadCaption, m_sim->ReportedVersion()));
+        QVERIFY2(ok.titleFits, "the dialog widened for the longer title");
         for (int id : {1003, 1004, 1005, 1006, 1007})
             QVERIFY2(ok.visibleLabels.contains(QStringLiteral("label%1").arg(id)), "step shown");
         QCOMPARE(ok.barValue, 100);
@@ -519,7 +522,12 @@ private Q_SLOTS:
             options.statusRules[rule.toStdString()] = cf::StbStatusRule{1, 0x55, -1};
         StartReceiver(cf::StbGeneration::Packet, options);
         if (rule == QLatin1String("burn fault")) m_sim->InjectFault(cf::StbFault::BurnError);
-        if (rule == QLatin1String("no port")) Menu().Settings().port = m_fx->Path("no-such-tty");
+        if (rule == QLatin1String("no port")) {
+            // The port's path and the system's reason follow on a second line.
+            Menu().Settings().port = m_fx->Path("no-such-tty");
+            message += QString::fromStdString("\n" + m_fx->Path("no-such-tty") +
+                                              ": No such file or directory");
+        }
         int master = -1, slave = -1;
         char name[128] = {};
         if (rule == QLatin1String("silent")) {
@@ -747,8 +755,19 @@ private Q_SLOTS:
         for (const std::string& file : {m_fx->Path("edited.ddf"), std::string()}) {
             if (file.empty()) {
                 QCOMPARE(BackupFiles().size(), qsizetype(1));
-                m_fx->dialogs->files.push_back(
-                    QDir(BackupFolder()).filePath(BackupFiles().first()).toStdString());
+                const std::string backup =
+                    QDir(BackupFolder()).filePath(BackupFiles().first()).toStdString();
+                // A choice in the file dialog alone sends nothing: No at the question.
+                m_fx->dialogs->files.push_back(backup);
+                const int burns = m_sim->Stats().burns;
+                m_fx->Trigger(cmd::kRestoreBackup);
+                QCOMPARE(m_fx->prompter.questions().size(), size_t(1));
+                QVERIFY(m_fx->prompter.questions()[0].find(BackupFiles().first().toStdString()) !=
+                        std::string::npos);
+                QCOMPARE(m_sim->Stats().burns, burns);
+                m_fx->prompter.clear();
+                m_fx->prompter.queueAnswer(cf::Answer::Yes);
+                m_fx->dialogs->files.push_back(backup);
             } else {
                 m_fx->dialogs->files.push_back(file);
             }
@@ -761,6 +780,8 @@ private Q_SLOTS:
             QCOMPARE(ok.barValue, 100);
         }
         QCOMPARE(m_fx->dialogs->fileRequests.back().initialDir, m_fx->Path("backups"));
+        QVERIFY(!m_fx->dialogs->fileRequests.back().rememberFolder);
+        QVERIFY(m_fx->dialogs->fileRequests.front().rememberFolder);  // DownLoad File's
         QVERIFY(Slice(m_sim->Flash(), def.offset + 128, def.extent - 128) ==
                 Slice(m_flash, def.offset + 128, def.extent - 128));
         QCOMPARE(BackupFiles().size(), qsizetype(2));

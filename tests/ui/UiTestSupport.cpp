@@ -2,6 +2,7 @@
 #include "UiTestSupport.h"
 
 #include <QAction>
+#include <QFontMetrics>
 #include <QTreeWidgetItemIterator>
 #include <filesystem>
 
@@ -24,6 +25,8 @@ std::string ScriptedDialogs::ChooseFile(QWidget*, const FileRequest& request) {
     if (files.empty()) return {};
     std::string path = files.front();
     files.pop_front();
+    // The real dialog stays open on a refused path; the script then cancels.
+    if (request.acceptPath && !request.acceptPath(path)) return {};
     return path;
 }
 
@@ -92,6 +95,17 @@ QTreeWidgetItem* FrameFixture::TreeItem(const QString& text) const {
     for (QTreeWidgetItemIterator it(m_frame->GetNavigator()); *it; ++it)
         if ((*it)->text(0) == text) return *it;
     return nullptr;
+}
+
+}  // namespace uitest
+
+namespace uitest {
+
+int TitleBarWidth(const QWidget& window) {
+    QFont font = window.font();
+    font.setBold(true);
+    constexpr int kIconAndButtons = 100;
+    return QFontMetrics(font).horizontalAdvance(window.windowTitle()) + kIconAndButtons;
 }
 
 }  // namespace uitest

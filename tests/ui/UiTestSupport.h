@@ -13,6 +13,7 @@
 #include "Prompter.h"
 
 class QTreeWidgetItem;
+class QWidget;
 
 namespace uitest {
 
@@ -71,5 +72,13 @@ private:
 // Where the bundled template lives and where script.ini is compiled to.
 std::string BundledScriptDir();
 std::string TemplateHeaderPath();
+
+}  // namespace uitest
+
+namespace uitest {
+
+// The width a window needs so that the title bar shows its whole title: the
+// title in bold, as window managers draw it, and the bar's icon and buttons.
+int TitleBarWidth(const QWidget& window);
 
 }  // namespace uitest
