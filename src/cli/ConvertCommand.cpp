@@ -21,7 +21,7 @@ std::string ConvertCommand::Help() const {
                "\n"
                "Loads IN by its extension and saves the database to OUT by OUT's, as the\n"
                "editor's Open and Export do. Readable: \".udf\", \".ddf\", \".ddd\", \".abs\", and\n"
-               "the channel lists \".txt\" and \".sdx\", which are imported.\n"
+               "the channel lists \".txt\" and \".sdx\" and Enigma2 settings, which are imported.\n"
                "Writable: \".udf\", \".ddf\", \".ddd\" (replaced whole), and \".abs\": the database\n"
                "is written into the chosen area of an existing image, every other byte kept; a\n"
                "missing \".abs\" target starts as a copy of an \".abs\" IN. Favourite-group names\n"

@@ -119,7 +119,7 @@ std::string ListCommand::Help() const {
                "                          [--audio-channel CHANNEL] [--pidless] [--schema FILE]\n"
                "\n"
                "Opens FILE as the editor does (\".udf\", \".ddf\", \".ddd\", \".abs\", or a channel\n"
-               "list \".txt\" or \".sdx\" to import) and lists every satellite, transponder and\n"
+               "list \".txt\", \".sdx\" or Enigma2 settings to import) and lists every satellite, transponder and\n"
                "program, in database order, with every field of its record layout, then the\n"
                "favourite-group names.\n"
                "\n"

@@ -4,9 +4,11 @@
 
 #include "ChannelDatabase.h"
 #include "DatabaseFiles.h"
+#include "Enigma2Import.h"
 #include "NavigatorModel.h"
 #include "Prompter.h"
 #include "SatCodexImport.h"
+#include "SettingsFolder.h"
 #include "TextFileImport.h"
 
 namespace cf {
@@ -32,6 +34,8 @@ bool LoadByKind(ChannelDatabase& db, NavigatorModel& navigator, const Profile& p
                                   choices.withoutPids) != 0;
         case FileKind::Txt:
             return ImportTextFile(db, navigator, profile, path);
+        case FileKind::Enigma2:
+            return Enigma2Import(db, profile, path, choices.audioChannel, choices.withoutPids);
         case FileKind::Unknown:
             break;
     }
@@ -42,8 +46,7 @@ bool LoadByKind(ChannelDatabase& db, NavigatorModel& navigator, const Profile& p
 }  // namespace
 
 FileKind FileKindOf(std::string_view path) {
-    if (path.size() < 3) return FileKind::Unknown;
-    std::string ext(path.substr(path.size() - 3));
+    std::string ext(path.substr(path.size() < 3 ? 0 : path.size() - 3));
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == "udf") return FileKind::Udf;
     if (ext == "ddf") return FileKind::Ddf;
@@ -51,6 +54,7 @@ FileKind FileKindOf(std::string_view path) {
     if (ext == "abs") return FileKind::Abs;
     if (ext == "txt") return FileKind::Txt;
     if (ext == "sdx") return FileKind::Sdx;
+    if (e2::SourceKindOf(std::string(path)) != e2::SourceKind::None) return FileKind::Enigma2;
     return FileKind::Unknown;
 }
 
