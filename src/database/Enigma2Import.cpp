@@ -379,8 +379,8 @@ std::string Enigma2SummaryText(const Enigma2ImportSummary& s) {
                         " without PIDs (to include them, turn on \"Import services without "
                         "PIDs\" in Set Default Value, or give --pidless)");
     if (s.otherServiceTypes)
-        parts.push_back(Count(s.otherServiceTypes, "service", "services") +
-                        " that are neither TV nor radio");
+        parts.push_back(Count(s.otherServiceTypes, "service that is", "services that are") +
+                        " neither TV nor radio");
     if (s.otherSystemTransponders || s.otherSystemServices)
         parts.push_back(Count(s.otherSystemTransponders, "transponder", "transponders") +
                         " that are not DVB-S, with " +
