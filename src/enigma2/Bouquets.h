@@ -15,6 +15,7 @@ struct ServiceRef {
     uint32_t tsId = 0;
     uint32_t networkId = 0;
     uint32_t dvbNamespace = 0;
+    bool operator==(const ServiceRef&) const = default;
 };
 
 // A userbouquet: its "#NAME" and the DVB services it lists, in its order.

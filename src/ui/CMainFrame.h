@@ -43,6 +43,7 @@ constexpr int kSerialPort = 32777;
 constexpr int kDownloadAbsSettings = 32799;
 constexpr int kRestoreBackup = 32850;
 constexpr int kBackupSettings = 32851;
+constexpr int kFileOpenFolder = 32852;
 constexpr int kViewToolBar = 59392;
 constexpr int kViewStatusBar = 59393;
 constexpr int kAppAbout = 57664;
@@ -113,6 +114,8 @@ public:
 
     // File commands.
     void OnFileOpen();
+    // File > Open Enigma2 Folder: a settings folder chosen as a folder.
+    void OnFileOpenFolder();
     void OpenFile(const std::string& path);
     // A file dropped on the window: offers to save the open one, then opens it.
     void OpenDroppedFile(const std::string& path);

@@ -19,6 +19,7 @@ struct FileRequest {
     std::string initialDir;   // the folder it starts in; empty: the usual one
     std::string filterText;   // "|"-separated pieces
     int flags = 0;            // CFileExportDialog::Flag values
+    bool folder = false;      // an existing folder instead of a file (open only)
 };
 
 // Every modal dialog the main window and the navigator open, behind one seam:
