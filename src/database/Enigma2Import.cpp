@@ -373,37 +373,32 @@ std::string Enigma2SummaryText(const Enigma2ImportSummary& s) {
     std::string text = "Read " + Count(s.satellites, "satellite", "satellites") + ", " +
                        Count(s.transponders, "TP", "TPs") + ", " +
                        Count(s.programs, "program", "programs") + ".";
-    std::vector<std::string> parts;
-    if (s.withoutPids)
-        parts.push_back(Count(s.withoutPids, "service", "services") +
-                        " without PIDs (to include them, turn on \"Import services without "
-                        "PIDs\" in Set Default Value, or give --pidless)");
-    if (s.otherServiceTypes)
-        parts.push_back(Count(s.otherServiceTypes, "service that is", "services that are") +
-                        " neither TV nor radio");
-    if (s.otherSystemTransponders || s.otherSystemServices)
-        parts.push_back(Count(s.otherSystemTransponders, "transponder", "transponders") +
-                        " that are not DVB-S, with " +
-                        Count(s.otherSystemServices, "service", "services"));
-    if (s.unlistedTransponder)
-        parts.push_back(Count(s.unlistedTransponder, "service", "services") +
-                        " of transponders the lamedb does not list");
-    if (s.noRoom)
-        parts.push_back(Count(s.noRoom, "entry", "entries") +
-                        " beyond the receiver's numbers of satellites, TPs or programs");
-    if (s.bouquetsBeyondGroups)
-        parts.push_back(Count(s.bouquetsBeyondGroups, "bouquet", "bouquets") +
-                        " beyond the favourite groups");
-    if (s.unsafeBouquetNames)
-        parts.push_back(Count(s.unsafeBouquetNames, "bouquet", "bouquets") +
-                        " whose file name is not a plain name inside the folder (not opened)");
-    if (s.missingBouquetFiles)
-        parts.push_back(Count(s.missingBouquetFiles, "bouquet file", "bouquet files") +
-                        " that the folder does not hold");
-    if (parts.empty()) return text;
-    text += " Left out: ";
-    for (size_t i = 0; i < parts.size(); ++i) text += (i ? "; " : "") + parts[i];
-    return text + ".";
+    // Each reason: its count, the counted thing in the singular and plural, and the rest.
+    const struct {
+        int count;
+        const char* one;
+        const char* many;
+        std::string rest;
+    } reasons[] = {
+        {s.withoutPids, "service", "services",
+         " without PIDs (to include them, turn on \"Import services without PIDs\" in Set Default "
+         "Value, or give --pidless)"},
+        {s.otherServiceTypes, "service that is", "services that are", " neither TV nor radio"},
+        {s.otherSystemTransponders, "transponder", "transponders",
+         " that are not DVB-S, with " + Count(s.otherSystemServices, "service", "services")},
+        {s.unlistedTransponder, "service", "services", " of transponders the lamedb does not list"},
+        {s.noRoom, "entry", "entries", " beyond the receiver's numbers of satellites, TPs or programs"},
+        {s.bouquetsBeyondGroups, "bouquet", "bouquets", " beyond the favourite groups"},
+        {s.unsafeBouquetNames, "bouquet", "bouquets",
+         " whose file name is not a plain name inside the folder (not opened)"},
+        {s.missingBouquetFiles, "bouquet file", "bouquet files", " that the folder does not hold"},
+    };
+    std::string leftOut;
+    for (const auto& reason : reasons)
+        if (reason.count)
+            leftOut += (leftOut.empty() ? " Left out: " : "; ") +
+                       Count(reason.count, reason.one, reason.many) + reason.rest;
+    return leftOut.empty() ? text : text + leftOut + ".";
 }
 
 bool Enigma2Import(ChannelDatabase& db, const Profile& profile, const std::string& path,

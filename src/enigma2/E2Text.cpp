@@ -35,20 +35,22 @@ std::string_view Trim(std::string_view text) {
     return text;
 }
 
-std::optional<uint32_t> ParseHex(std::string_view text) {
-    uint32_t value = 0;
+namespace {
+
+// The whole text as a number of type T in base; empty when any of it is not.
+template <typename T>
+std::optional<T> ParseWhole(std::string_view text, int base) {
+    T value = 0;
     const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value, 16);
+    const auto [ptr, ec] = std::from_chars(text.data(), end, value, base);
     if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
     return value;
 }
 
-std::optional<int64_t> ParseDecimal(std::string_view text) {
-    int64_t value = 0;
-    const char* end = text.data() + text.size();
-    const auto [ptr, ec] = std::from_chars(text.data(), end, value, 10);
-    if (text.empty() || ec != std::errc() || ptr != end) return std::nullopt;
-    return value;
-}
+}  // namespace
+
+std::optional<uint32_t> ParseHex(std::string_view text) { return ParseWhole<uint32_t>(text, 16); }
+
+std::optional<int64_t> ParseDecimal(std::string_view text) { return ParseWhole<int64_t>(text, 10); }
 
 }  // namespace cf::e2
