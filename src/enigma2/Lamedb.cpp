@@ -13,6 +13,17 @@ constexpr size_t kServiceKeyFields = 6;
 // polarisation, FEC and orbital position.
 constexpr size_t kSatelliteFields = 5;
 
+// Where the quoted name that opens at open (its ',"') ends: at the quote before
+// the next comma, or the line's last quote, so that a name may hold quotes.
+// npos when it is not closed.
+size_t NameEnd(std::string_view line, size_t open) {
+    constexpr size_t npos = std::string_view::npos;
+    if (open == npos) return npos;
+    const size_t close = line.find("\",", open + 2);
+    if (close != npos) return close;
+    return line.size() > open + 2 && line.back() == '"' ? line.size() - 1 : npos;
+}
+
 class LamedbParser {
 public:
     LamedbParser(std::string_view text, const std::string& fileName, ReadError& error)
@@ -179,15 +190,10 @@ bool LamedbParser::ReadVersion5(Lamedb& out) {
                 return false;
             out.transponders.push_back(tp);
         } else if (line.substr(0, 2) == "s:") {
-            // s:KEY,"name"[,entries]: the name ends at the quote before the
-            // next comma (or the line's end), so a name may hold quotes.
+            // s:KEY,"name"[,entries]
             const size_t open = line.find(",\"");
-            const size_t close = open == std::string_view::npos ? open : line.find("\",", open + 2);
-            const size_t end = close != std::string_view::npos ? close
-                               : line.size() > open + 2 && line.back() == '"' ? line.size() - 1
-                                                                              : std::string_view::npos;
-            if (open == std::string_view::npos || end == std::string_view::npos)
-                return Fail("a service line has no quoted name");
+            const size_t end = NameEnd(line, open);
+            if (end == std::string_view::npos) return Fail("a service line has no quoted name");
             Service service;
             if (!ServiceKey(line.substr(2, open - 2), service)) return false;
             service.name = line.substr(open + 2, end - open - 2);
