@@ -21,9 +21,9 @@ inline constexpr const char* kReadListOptionsHelp =
     "                  every program, left, right, stereo or mono (default: left)\n"
     "  --pidless       for an \".sdx\" list or Enigma2 settings: import services\n"
     "                  without PIDs (with PIDs 0) instead of skipping them\n"
-    "A list to read may also be Enigma2 settings: a settings folder, its \"lamedb\"\n"
-    "or \"lamedb5\" (bouquets and satellites.xml then from its folder), or a\n"
-    "satellites \".xml\" alone (satellites and TPs).\n";
+    "                  (Enigma2 settings: a settings folder, its \"lamedb\" or\n"
+    "                  \"lamedb5\" with the bouquets beside it, or a satellites\n"
+    "                  \".xml\" alone)\n";
 
 // Adds "--audio-channel", "--pidless" and, when withArea, "--area" to spec. A
 // command that shows every area of an image itself (info) goes without "--area".
