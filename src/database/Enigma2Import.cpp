@@ -326,8 +326,8 @@ void Enigma2Builder::BuildFromLamedb() {
 
 void Enigma2Builder::BuildFromSatellites() {
     for (const e2::XmlSatellite& xml : m_settings.satellites) {
-        const uint32_t firstMhz = xml.transponders.empty() ? kKuBandFrom + 1
-                                                           : Thousands(xml.transponders[0].frequency);
+        const uint32_t firstMhz =
+            xml.transponders.empty() ? kKuBandFrom + 1 : Thousands(xml.transponders[0].frequency);
         const std::optional<size_t> sat = SatelliteAt(SatOrbit(xml.position), firstMhz);
         if (m_db.DatabaseFull()) return;
         if (!sat) {
@@ -336,7 +336,8 @@ void Enigma2Builder::BuildFromSatellites() {
         }
         for (const e2::XmlTransponder& t : xml.transponders) {
             const uint32_t mhz = Thousands(t.frequency);
-            if (!TpOf(*sat, mhz, TemplatePolarisation(t.polarisation), Thousands(t.symbolRate), 0, 0)) {
+            if (!TpOf(*sat, mhz, TemplatePolarisation(t.polarisation), Thousands(t.symbolRate), 0,
+                      0)) {
                 if (m_db.DatabaseFull()) return;
                 ++m_summary.noRoom;
             }
@@ -350,7 +351,8 @@ void Enigma2Builder::NameGroups() {
     if (!set) return;
     const size_t length = size_t(std::max<int>(set->nameLength, 0));
     for (size_t g = 0; g < m_settings.bouquets.size() && g < set->names.size(); ++g) {
-        std::string name = CutUtf8(CleanName(m_settings.bouquets[g].bouquet.name), SIZE_MAX, length);
+        std::string name =
+            CutUtf8(CleanName(m_settings.bouquets[g].bouquet.name), SIZE_MAX, length);
         name.resize(length, '\0');
         set->names[g] = std::move(name);
     }
@@ -387,7 +389,8 @@ std::string Enigma2SummaryText(const Enigma2ImportSummary& s) {
         {s.otherSystemTransponders, "transponder", "transponders",
          " that are not DVB-S, with " + Count(s.otherSystemServices, "service", "services")},
         {s.unlistedTransponder, "service", "services", " of transponders the lamedb does not list"},
-        {s.noRoom, "entry", "entries", " beyond the receiver's numbers of satellites, TPs or programs"},
+        {s.noRoom, "entry", "entries",
+         " beyond the receiver's numbers of satellites, TPs or programs"},
         {s.bouquetsBeyondGroups, "bouquet", "bouquets", " beyond the favourite groups"},
         {s.unsafeBouquetNames, "bouquet", "bouquets",
          " whose file name is not a plain name inside the folder (not opened)"},

@@ -12,14 +12,14 @@ struct Enigma2ImportSummary {
     int satellites = 0;
     int transponders = 0;
     int programs = 0;
-    int withoutPids = 0;          // neither a video nor an audio PID, and not asked for
-    int otherServiceTypes = 0;    // neither TV nor radio (data, feeds of other kinds)
+    int withoutPids = 0;              // neither a video nor an audio PID, and not asked for
+    int otherServiceTypes = 0;        // neither TV nor radio (data, feeds of other kinds)
     int otherSystemTransponders = 0;  // DVB-C, DVB-T and ATSC transponders
-    int otherSystemServices = 0;  // services on those
-    int unlistedTransponder = 0;  // services whose transponder the lamedb does not list
-    int noRoom = 0;               // beyond 254 satellites, 1023 TPs or 1023 programs of a TP
+    int otherSystemServices = 0;      // services on those
+    int unlistedTransponder = 0;      // services whose transponder the lamedb does not list
+    int noRoom = 0;                   // beyond 254 satellites, 1023 TPs or 1023 programs of a TP
     int bouquetsBeyondGroups = 0;
-    int unsafeBouquetNames = 0;   // index entries that are no plain file name, never opened
+    int unsafeBouquetNames = 0;  // index entries that are no plain file name, never opened
     int missingBouquetFiles = 0;
     // True when any service, transponder or bouquet was left out.
     bool LeftOutAny() const;

@@ -40,8 +40,8 @@ private:
     // The next line, or a failure saying that section ends early.
     bool NextIn(const char* section, std::string_view& line) {
         if (m_lines.Next(line)) return true;
-        return FailAt(m_lines.Number() + 1, std::string("the file ends inside the ") + section +
-                                                " section (no \"end\")");
+        return FailAt(m_lines.Number() + 1,
+                      std::string("the file ends inside the ") + section + " section (no \"end\")");
     }
     bool ReadVersion(Lamedb& out);
     bool ReadVersion4(Lamedb& out);
@@ -75,7 +75,8 @@ bool LamedbParser::ReadVersion(Lamedb& out) {
 bool LamedbParser::ExpectLine(std::string_view expected) {
     std::string_view line;
     if (!m_lines.Next(line))
-        return FailAt(m_lines.Number() + 1, "the file ends before \"" + std::string(expected) + "\"");
+        return FailAt(m_lines.Number() + 1,
+                      "the file ends before \"" + std::string(expected) + "\"");
     if (Trim(line) != expected) return Fail("\"" + std::string(expected) + "\" expected");
     return true;
 }
@@ -97,11 +98,20 @@ bool LamedbParser::TransponderParameters(std::string_view text, char separator, 
     text = Trim(text);
     if (text.size() < 2 || text[1] != separator) return Fail("transponder parameters expected");
     switch (text[0]) {
-        case 's': tp.system = DeliverySystem::Satellite; break;
-        case 'c': tp.system = DeliverySystem::Cable; return true;
-        case 't': tp.system = DeliverySystem::Terrestrial; return true;
-        case 'a': tp.system = DeliverySystem::Atsc; return true;
-        default: return Fail(std::string("unknown delivery system '") + text[0] + "'");
+        case 's':
+            tp.system = DeliverySystem::Satellite;
+            break;
+        case 'c':
+            tp.system = DeliverySystem::Cable;
+            return true;
+        case 't':
+            tp.system = DeliverySystem::Terrestrial;
+            return true;
+        case 'a':
+            tp.system = DeliverySystem::Atsc;
+            return true;
+        default:
+            return Fail(std::string("unknown delivery system '") + text[0] + "'");
     }
     const std::vector<std::string_view> f = Split(text.substr(2), ':');
     if (f.size() < kSatelliteFields) return Fail("a satellite transponder has too few fields");
@@ -121,8 +131,7 @@ bool LamedbParser::TransponderParameters(std::string_view text, char separator, 
 bool LamedbParser::ServiceKey(std::string_view text, Service& service) {
     const std::vector<std::string_view> f = Split(text, ':');
     if (f.size() < kServiceKeyFields) return Fail("a service key has too few fields");
-    const auto sid = ParseHex(f[0]), ns = ParseHex(f[1]), ts = ParseHex(f[2]),
-               on = ParseHex(f[3]);
+    const auto sid = ParseHex(f[0]), ns = ParseHex(f[1]), ts = ParseHex(f[2]), on = ParseHex(f[3]);
     const auto type = ParseDecimal(f[4]);
     if (!sid || !ns || !ts || !on || !type || *type < 0 || *type > 0xFFFF)
         return Fail("a service key has a field that is not a number");
@@ -182,7 +191,8 @@ bool LamedbParser::ReadVersion5(Lamedb& out) {
     while (m_lines.Next(line)) {
         if (line.substr(0, 2) == "t:") {
             const size_t comma = line.find(',');
-            if (comma == std::string_view::npos) return Fail("a transponder line has too few fields");
+            if (comma == std::string_view::npos)
+                return Fail("a transponder line has too few fields");
             Transponder tp;
             const std::string_view parameters = line.substr(comma + 1);
             if (!TransponderKey(line.substr(2, comma - 2), tp) ||

@@ -28,7 +28,13 @@ struct Transponder {
 };
 
 // The cached PIDs a service line keeps ("c:TTPPPP"), by cache type.
-enum CacheType : size_t { kVideoPid = 0, kAudioPid = 1, kTeletextPid = 2, kPcrPid = 3, kAc3Pid = 4 };
+enum CacheType : size_t {
+    kVideoPid = 0,
+    kAudioPid = 1,
+    kTeletextPid = 2,
+    kPcrPid = 3,
+    kAc3Pid = 4
+};
 constexpr size_t kCacheTypes = 5;
 
 // One service of a lamedb, keyed like its transponder plus its service id.

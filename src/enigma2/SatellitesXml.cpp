@@ -59,7 +59,8 @@ std::string DecodeEntities(std::string_view text) {
         std::optional<uint32_t> cp;
         if (named != std::end(kNamed)) {
             cp = uint32_t(uint8_t(named->second));
-        } else if (entity.size() > 2 && entity[0] == '#' && (entity[1] == 'x' || entity[1] == 'X')) {
+        } else if (entity.size() > 2 && entity[0] == '#' &&
+                   (entity[1] == 'x' || entity[1] == 'X')) {
             cp = ParseHex(entity.substr(2));
         } else if (entity.size() > 1 && entity[0] == '#') {
             const std::optional<int64_t> d = ParseDecimal(entity.substr(1));

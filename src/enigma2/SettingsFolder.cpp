@@ -77,8 +77,7 @@ bool ReadIndex(const fs::path& folder, const char* indexName, bool radio, Settin
         }
         FolderBouquet entry;
         entry.radio = radio;
-        if (!ReadText(file, text, error) ||
-            !ReadBouquet(text, file.string(), entry.bouquet, error))
+        if (!ReadText(file, text, error) || !ReadBouquet(text, file.string(), entry.bouquet, error))
             return false;
         out.bouquets.push_back(std::move(entry));
     }

@@ -86,7 +86,8 @@ TEST_F(Enigma2CommandsTest, TheFolderAsReferenceGivesBouquetOrderBack) {
     ASSERT_EQ(Run({"reorder", list, sorted, "--by", "name"}), kExitOk) << err.str();
     ASSERT_NE(Names(sorted), Names(list));
     ASSERT_EQ(Run({"reorder", sorted, back, "--reference", folder}), kExitOk) << err.str();
-    EXPECT_EQ(out.str(), "3940 matched, 0 not in the reference, 0 in the reference but missing here\n");
+    EXPECT_EQ(out.str(),
+              "3940 matched, 0 not in the reference, 0 in the reference but missing here\n");
     EXPECT_EQ(Names(back), Names(list));
     EXPECT_TRUE(Nodes(back) == Nodes(list));
 

@@ -4,11 +4,11 @@
 #include <filesystem>
 #include <fstream>
 
+#include "DefaultDatabaseFile.h"
 #include "Enigma2Builders.h"
 #include "Enigma2Import.h"
 #include "FileUtil.h"
 #include "ImportTestUtil.h"
-#include "DefaultDatabaseFile.h"
 #include "OpenDatabaseFile.h"
 #include "SatCodexImport.h"
 #include "SettingsFolder.h"
@@ -44,7 +44,9 @@ E2Settings SmallSettings() {
         {0x0107, 3, 22, "West TV", "c:000400,c:010401"},
     };
     s.bouquets = {
-        {"userbouquet.fav.tv", "Favourites (TV)", false,
+        {"userbouquet.fav.tv",
+         "Favourites (TV)",
+         false,
          {{6, {}},
           {-1, "#SERVICE 1:64:0:0:0:0:0:0:0:0::--- marker ---"},
           {-1, "#SERVICE 4097:0:1:0:0:0:0:0:0:0:http%3a//host/stream:Stream"},
@@ -101,10 +103,11 @@ TEST_F(Enigma2ImportTest, SatellitesTpsAndProgramsFollowTheLamedb) {
         {12225, 1, 27500, 1, 0x13E}, {10715, 0, 22000, 2, 0x13E}, {11000, 0, 30000, 4, 0x55}};
     for (size_t i = 0; i < tps.size(); ++i) {
         const int t = tps[i];
-        EXPECT_EQ((std::vector<uint32_t>{f.Number(kTpNode, t, "frq"), f.Number(kTpNode, t, "pol"),
-                                         f.Number(kTpNode, t, "sym"), f.Number(kTpNode, t, "t_s_id"),
-                                         f.Number(kTpNode, t, "network_id")}),
-                  expected[i])
+        EXPECT_EQ(
+            (std::vector<uint32_t>{f.Number(kTpNode, t, "frq"), f.Number(kTpNode, t, "pol"),
+                                   f.Number(kTpNode, t, "sym"), f.Number(kTpNode, t, "t_s_id"),
+                                   f.Number(kTpNode, t, "network_id")}),
+            expected[i])
             << i;
     }
 
@@ -122,7 +125,7 @@ TEST_F(Enigma2ImportTest, SatellitesTpsAndProgramsFollowTheLamedb) {
     EXPECT_EQ(f.Number(kProgNode, erste, "Favorite Group"), 0b11u);
     const int radio = ProgramNamed("Radio Eins");
     EXPECT_EQ(f.Number(kProgNode, radio, "Service Type"), 0u);
-    EXPECT_EQ(f.Number(kProgNode, radio, "Audio Pid1"), 0xB22u);  // AC3 when no MPEG audio
+    EXPECT_EQ(f.Number(kProgNode, radio, "Audio Pid1"), 0xB22u);      // AC3 when no MPEG audio
     EXPECT_EQ(f.Number(kProgNode, radio, "Favorite Group"), 0b100u);  // third bouquet read
     const int merged = ProgramNamed("Merged TP");
     EXPECT_EQ(f.Number(kProgNode, merged, "PCR Pid"), 0x100u);  // the video PID without c:03
@@ -175,9 +178,11 @@ TEST_F(Enigma2ImportTest, BothFormatsGiveTheSameDatabase) {
 // file it names is there.
 TEST_F(Enigma2ImportTest, BouquetNamesOutsideTheFolderAreNeverOpened) {
     E2Settings s = SmallSettings();
-    for (const char* unsafe : {"../escape.tv", "/etc/passwd", "sub/userbouquet.x.tv", "..", "c:x.tv"})
+    for (const char* unsafe :
+         {"../escape.tv", "/etc/passwd", "sub/userbouquet.x.tv", "..", "c:x.tv"})
         s.bouquets.push_back({unsafe, "Unsafe", false, {{1, {}}}});
-    std::ofstream(f.dir.File("escape.tv")) << "#NAME Escaped\n#SERVICE 1:0:2:102:2:13E:820000:0:0:0:\n";
+    std::ofstream(f.dir.File("escape.tv"))
+        << "#NAME Escaped\n#SERVICE 1:0:2:102:2:13E:820000:0:0:0:\n";
     ASSERT_TRUE(Import(Folder(s, 4)));
     EXPECT_EQ(summary.unsafeBouquetNames, 6);
     for (int g = 0; g < 32; ++g) EXPECT_NE(f.db.FavoriteGroups()->Name(size_t(g)), "Escaped");
@@ -187,7 +192,9 @@ TEST_F(Enigma2ImportTest, BouquetsBeyondTheGroupsAreCounted) {
     E2Settings s = test::GeneratedE2Settings(200, 0);
     for (int b = 0; b < 34; ++b)
         s.bouquets.push_back({"userbouquet.n" + std::to_string(b) + ".tv",
-                              "A bouquet with a long name " + std::to_string(b), false, {{b, {}}}});
+                              "A bouquet with a long name " + std::to_string(b),
+                              false,
+                              {{b, {}}}});
     ASSERT_TRUE(Import(Folder(s, 5), true));
     EXPECT_EQ(summary.bouquetsBeyondGroups, 2);
     EXPECT_EQ(f.db.FavoriteGroups()->Name(31), "A bouquet with a l");  // cut to 18 bytes
@@ -262,17 +269,19 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"lamedb",
                  "eDVB services /4/\ntransponders\n" + kTp + "end\nservices\n0101:00820000:0001\n",
                  "lamedb, line 8", "too few fields"},
-        BadInput{"lamedb", "eDVB services /4/\ntransponders\n00820000:0001:013e\n\ts 11000000:1\n/\n",
+        BadInput{"lamedb",
+                 "eDVB services /4/\ntransponders\n00820000:0001:013e\n\ts 11000000:1\n/\n",
                  "lamedb, line 4", "too few fields"},
         BadInput{"lamedb",
-                 "eDVB services /4/\ntransponders\n" + kTp + "end\nservices\n0101:00820000:0001:013e:1:0\nName\n",
+                 "eDVB services /4/\ntransponders\n" + kTp +
+                     "end\nservices\n0101:00820000:0001:013e:1:0\nName\n",
                  "lamedb, line 10", "ends inside the services section"},
-        BadInput{"lamedb5", "eDVB services /5/\nt:00820000:0001:013e,s:11000000\n", "lamedb5, line 2",
-                 "too few fields"},
+        BadInput{"lamedb5", "eDVB services /5/\nt:00820000:0001:013e,s:11000000\n",
+                 "lamedb5, line 2", "too few fields"},
         BadInput{"lamedb5", "eDVB services /5/\ns:0101:00820000:0001:013e:1:0:0,Name\n",
                  "lamedb5, line 2", "no quoted name"},
-        BadInput{"userbouquet.fav.tv", "#NAME Fav\n#SERVICE 1:0:1:101\n", "userbouquet.fav.tv, line 2",
-                 "too few fields"},
+        BadInput{"userbouquet.fav.tv", "#NAME Fav\n#SERVICE 1:0:1:101\n",
+                 "userbouquet.fav.tv, line 2", "too few fields"},
         BadInput{"bouquets.tv", "#SERVICE 1:7:1:0:0:0:0:0:0:0:FROM BOUQUET \"userbouquet.fav.tv\n",
                  "bouquets.tv, line 1", "closing quote"},
         BadInput{"satellites.xml", "<satellites>\n<sat name=\"A\" position=\"130\">\n<transponder",
@@ -356,7 +365,8 @@ TEST_F(Enigma2RealDataTest, SatellitesXmlBesideTheLamedbNamesThePositions) {
     for (int sat : f.Live(kSatNode)) sats.push_back(f.Get(kSatNode, sat, "satname"));
     // Named where satellites.xml names the position (cut to the name field);
     // 28.2E it does not name.
-    EXPECT_EQ(sats, (std::vector<std::string>{"(72) 13.0E KU-band Hotbird 13", "(1) 19.2E KU-band Astra 1KR/1",
+    EXPECT_EQ(sats, (std::vector<std::string>{"(72) 13.0E KU-band Hotbird 13",
+                                              "(1) 19.2E KU-band Astra 1KR/1",
                                               "(3) 23.5E KU-band Astra 3B/3C", "28.2E"}));
 
     ImportFixture alone;
@@ -381,10 +391,11 @@ void ExpectEveryKindReadsBackEqual(ImportFixture& f, bool fitsDefaultArea) {
         const bool defaultArea = k == "ddf" || k == "abs default";
         const std::string path = k.substr(0, 3) == "abs" ? image : f.dir.File("saved." + k);
         f.prompter.clear();
-        const bool saved = k == "udf"           ? SaveUserFile(f.db, path)
-                           : k == "abs user"    ? SaveUserIntoImage(f.db, path)
-                           : k == "abs default" ? SaveDefaultIntoImage(f.db, f.profile, path)
-                                                : SaveDefaultFile(f.db, f.profile, path, k == "ddd");
+        const bool saved = k == "udf"        ? SaveUserFile(f.db, path)
+                           : k == "abs user" ? SaveUserIntoImage(f.db, path)
+                           : k == "abs default"
+                               ? SaveDefaultIntoImage(f.db, f.profile, path)
+                               : SaveDefaultFile(f.db, f.profile, path, k == "ddd");
         if (defaultArea && !fitsDefaultArea) {
             EXPECT_FALSE(saved);
             EXPECT_EQ(f.prompter.messages(), std::vector<std::string>{kMsgDefaultTooLong});

@@ -7,8 +7,7 @@ namespace cf::test {
 
 namespace {
 
-std::string Format(const char* format, uint32_t a, uint32_t b, uint32_t c, uint32_t d,
-                   int e = 0) {
+std::string Format(const char* format, uint32_t a, uint32_t b, uint32_t c, uint32_t d, int e = 0) {
     char text[96];
     std::snprintf(text, sizeof text, format, unsigned(a), unsigned(b), unsigned(c), unsigned(d), e);
     return text;
@@ -75,7 +74,8 @@ void E2Settings::WriteFolder(const std::string& folder, int version) const {
     WriteText(folder + "/bouquets.tv", BouquetIndex(false));
     WriteText(folder + "/bouquets.radio", BouquetIndex(true));
     for (const E2Bouquet& b : bouquets)
-        if (b.written && b.file.find('/') == std::string::npos && b.file.find("..") == std::string::npos)
+        if (b.written && b.file.find('/') == std::string::npos &&
+            b.file.find("..") == std::string::npos)
             WriteText(folder + "/" + b.file, BouquetText(b));
 }
 
@@ -100,8 +100,8 @@ E2Settings GeneratedE2Settings(int services, int bouquets) {
                               "Service " + std::to_string(i), entries + ",f:40"});
     }
     for (int b = 0; b < bouquets; ++b) {
-        E2Bouquet bouquet{"userbouquet.b" + std::to_string(b) + ".tv",
-                          "Bouquet " + std::to_string(b), false, {}};
+        E2Bouquet bouquet{
+            "userbouquet.b" + std::to_string(b) + ".tv", "Bouquet " + std::to_string(b), false, {}};
         for (int k = 0; k < 100; ++k)
             bouquet.entries.push_back({(b * 100 + k * 37) % services, {}});
         s.bouquets.push_back(std::move(bouquet));
