@@ -1,9 +1,12 @@
-// What the backup before a download costs: each kind of download (.ddf, .udf,
-// .abs with the default, the user or both databases) against the simulated
-// receiver paced like a UART at 115,200 baud (11 bits a byte), once without a
-// backup and once with one, for both receiver generations. Prints the seconds
-// of both runs, the difference, the bytes the backup kept and the bytes it
-// added on the wire. Usage: bench_backup [BAUD]
+// What the backup before a download and the read-back after its burn cost:
+// each kind of download (.ddf, .udf, .abs with the default, the user or both
+// databases) against the simulated receiver paced like a UART at 115,200 baud
+// (11 bits a byte), once with neither, once with the backup alone and once
+// with verifying alone, for both receiver generations (and, for a .ddf, a
+// receiver without a version that only dumps its whole flash). Prints the
+// seconds of the runs, what each adds, the bytes the backup kept and the bytes
+// verifying compared, and the bytes each added on the wire. Usage:
+// bench_backup [BAUD]
 
 #include <chrono>
 #include <cstdio>
@@ -42,12 +45,23 @@ struct Run {
     double seconds = 0;
     uint64_t wireBytes = 0;
     uint64_t backupBytes = 0;
+    uint64_t verifiedBytes = 0;
 };
 
-Run Download(StbGeneration generation, uint32_t baud, const std::vector<uint8_t>& flash,
-             const std::string& file, AbsChoice choice, const std::string& backupDir) {
+// A receiver to download to: its generation and the version it reports (-1:
+// its generation's own; 0: none, and trans format 1 takes it as 1.0).
+struct Receiver {
+    const char* name;
+    StbGeneration generation;
+    int version;
+};
+
+Run Download(const Receiver& receiver, uint32_t baud, const std::vector<uint8_t>& flash,
+              const std::string& file, AbsChoice choice, const std::string& backupDir,
+              bool verify) {
     StbSimOptions options;
-    options.generation = generation;
+    options.generation = receiver.generation;
+    options.version = receiver.version;
     options.baud = baud;
     StbSimulator sim(flash, options);
     Run run;
@@ -63,11 +77,13 @@ Run Download(StbGeneration generation, uint32_t baud, const std::vector<uint8_t>
     backup.enabled = !backupDir.empty();
     backup.folder = backupDir;
     download.SetBackup(backup);
+    download.SetVerify(verify);
     const Clock::time_point start = Clock::now();
     run.ok = download.Run(file);
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     const StbSimStats stats = sim.Stats();
     run.wireBytes = stats.bytesIn + stats.bytesOut;
+    run.verifiedBytes = download.VerifiedBytes();
     for (const std::string& path : download.BackupPaths()) {
         std::vector<uint8_t> bytes;
         if (ReadWholeFile(path, bytes)) run.backupBytes += bytes.size();
@@ -115,19 +131,35 @@ int main(int argc, char** argv) {
         {".abs default,user", "new.abs", {true, true}},
     };
     std::printf("1 MiB standard flash, %u baud; seconds of the whole download\n", baud);
-    std::printf("%-8s %-18s %9s %9s %9s %11s %11s\n", "receiver", "kind", "no backup",
-                "backup", "added", "kept bytes", "wire added");
-    for (StbGeneration generation : {StbGeneration::Packet, StbGeneration::Legacy}) {
+    std::printf("%-10s %-18s %9s %9s %9s %9s %9s %10s %10s %10s %10s\n", "receiver", "kind",
+                "neither", "backup", "added", "verify", "added", "kept", "verified", "wire +bk",
+                "wire +vf");
+    const Receiver receivers[] = {
+        {"packet", StbGeneration::Packet, -1},
+        {"legacy", StbGeneration::Legacy, -1},
+        {"legacy 1.0", StbGeneration::Legacy, 0},
+    };
+    for (const Receiver& receiver : receivers) {
         for (const auto& kind : kinds) {
+            // The whole-flash receiver once, for the smallest kind: each of its
+            // reads takes the whole flash whatever the kind.
+            if (receiver.version == 0 && std::string(kind.name) != ".ddf") continue;
             const std::string file = dir.Path(kind.file);
-            const Run plain = Download(generation, baud, flash, file, kind.choice, {});
-            const Run backed = Download(generation, baud, flash, file, kind.choice, dir.Path("backups"));
-            std::printf("%-8s %-18s %8.2fs %8.2fs %+8.2fs %11llu %11lld%s\n",
-                        generation == StbGeneration::Packet ? "packet" : "legacy", kind.name,
-                        plain.seconds, backed.seconds, backed.seconds - plain.seconds,
-                        static_cast<unsigned long long>(backed.backupBytes),
-                        static_cast<long long>(backed.wireBytes) - static_cast<long long>(plain.wireBytes),
-                        plain.ok && backed.ok ? "" : "  FAILED");
+            const Run plain = Download(receiver, baud, flash, file, kind.choice, {}, false);
+            const Run backed =
+                Download(receiver, baud, flash, file, kind.choice, dir.Path("backups"), false);
+            const Run verified = Download(receiver, baud, flash, file, kind.choice, {}, true);
+            const auto wireAdded = [&](const Run& run) {
+                return static_cast<long long>(run.wireBytes) -
+                       static_cast<long long>(plain.wireBytes);
+            };
+            std::printf(
+                "%-10s %-18s %8.2fs %8.2fs %+8.2fs %8.2fs %+8.2fs %10llu %10llu %10lld %10lld%s\n",
+                receiver.name, kind.name, plain.seconds, backed.seconds,
+                backed.seconds - plain.seconds, verified.seconds, verified.seconds - plain.seconds,
+                static_cast<unsigned long long>(backed.backupBytes),
+                static_cast<unsigned long long>(verified.verifiedBytes), wireAdded(backed),
+                wireAdded(verified), plain.ok && backed.ok && verified.ok ? "" : "  FAILED");
             std::fflush(stdout);
         }
     }

@@ -50,6 +50,10 @@ std::string CliTransferUi::BackupOffHint() const {
     return "To download without a backup, run the command again with --no-backup.";
 }
 
+std::string CliTransferUi::RestoreHint(const std::string& path) const {
+    return "restore it with chanforge-cli download --port " + m_port + " " + path;
+}
+
 void CliTransferUi::ShowStep(TransferStep step, const std::string& text) {
     if (IsFinishStep(step)) {
         if (m_terminal) {

@@ -27,6 +27,10 @@ public:
     bool ChooseFile(const FileRequest& request, std::string& path) override;
     bool CancelRequested() override;
     std::string BackupOffHint() const override;
+    std::string RestoreHint(const std::string& path) const override;
+
+    // The receiver's device, for the restore command a failed verify suggests.
+    void SetPort(std::string port) { m_port = std::move(port); }
 
     // True when the error stream of this process is a terminal and `ctx` writes to it.
     static bool ErrIsTerminal(const CommandContext& ctx);
@@ -37,6 +41,7 @@ private:
 
     CommandContext& m_ctx;
     std::string m_path;
+    std::string m_port = "PATH";
     bool m_terminal;
     bool m_lineOpen = false;  // a step or a bar waits on the current terminal line
     std::string m_current;    // text of the step shown last

@@ -64,6 +64,11 @@ std::string DownloadCommand::Help() const {
                "time and database (the newest 20 stay); its path is printed. A failed backup\n"
                "stops the download. Sending a backup back with download restores it.\n"
                "\n"
+               "After the burn and before the restart, every database sent is read back and\n"
+               "compared with what was sent; \"verified N bytes\" reports a match. A\n"
+               "difference fails with the database, the first differing byte and the backup\n"
+               "to restore, and leaves the receiver at its command line.\n"
+               "\n"
                "Options:\n") +
            kLinkOptionsHelp +
            "  --abs LIST           databases of an .abs image to send: default, user or\n"
@@ -72,13 +77,15 @@ std::string DownloadCommand::Help() const {
            "                       $XDG_DATA_HOME/ChanForge/backups or\n"
            "                       ~/.local/share/ChanForge/backups)\n"
            "  --no-backup          download without reading a backup first\n"
+           "  --no-verify          restart the receiver after the burn without reading\n"
+           "                       back what it burned\n"
            "  -h, --help           show this help\n";
 }
 
 int DownloadCommand::Run(const std::vector<std::string>& args, CommandContext& ctx) const {
     ArgSpec spec;
     spec.valueOptions = {"--port", "--baud", "--trans-format", "--abs", "--backup-dir"};
-    spec.flags = {"--no-backup"};
+    spec.flags = {"--no-backup", "--no-verify"};
     spec.minPositionals = spec.maxPositionals = 1;
     ParsedArgs parsed;
     LinkSettings settings;
@@ -89,15 +96,19 @@ int DownloadCommand::Run(const std::vector<std::string>& args, CommandContext& c
         return Fail(ctx, error, kExitUsage);
 
     CliTransferUi ui(ctx, parsed.positionals[0], CliTransferUi::ErrIsTerminal(ctx));
+    ui.SetPort(settings.port);
     std::string path;
     if (!ChooseDownloadFile(ui, path)) return Fail(ctx, "nothing downloaded");
     InterruptWatch watch;
     DownloadWorkflow download(settings, ui);
     download.SetBackup(BackupFromArgs(parsed));
+    const bool verify = !parsed.Flag("--no-verify");
+    download.SetVerify(verify);
     const bool ok = download.Run(path);
     for (const std::string& backup : download.BackupPaths()) ctx.out << "backup: " << backup << '\n';
     if (!ok) return Fail(ctx, download.Canceled() ? "cancelled" : "download failed");
     ctx.out << "downloaded " << path << '\n';
+    if (verify) ctx.out << "verified " << download.VerifiedBytes() << " bytes\n";
     return kExitOk;
 }
 

@@ -34,6 +34,8 @@ BackupSettings LoadBackupSettings(const Profile& profile) {
     BackupSettings settings;
     const std::string enabled = profile.get(kBackupSection, kBackupEnabledEntry);
     if (enabled == "0" || enabled == "false") settings.enabled = false;
+    const std::string verify = profile.get(kBackupSection, kBackupVerifyEntry);
+    if (verify == "0" || verify == "false") settings.verify = false;
     settings.folder = profile.get(kBackupSection, kBackupFolderEntry);
     const std::string keep = profile.get(kBackupSection, kBackupKeepEntry);
     uint32_t value = 0;
@@ -47,6 +49,7 @@ void StoreBackupSettings(Profile& profile, const BackupSettings& settings) {
     profile.set(kBackupSection, kBackupEnabledEntry, settings.enabled ? "1" : "0");
     profile.set(kBackupSection, kBackupFolderEntry, settings.folder);
     profile.set(kBackupSection, kBackupKeepEntry, std::to_string(settings.keep));
+    profile.set(kBackupSection, kBackupVerifyEntry, settings.verify ? "1" : "0");
 }
 
 }  // namespace cf

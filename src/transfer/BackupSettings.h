@@ -12,16 +12,19 @@ inline constexpr const char* kBackupSection = "Backups";
 inline constexpr const char* kBackupEnabledEntry = "Enabled";
 inline constexpr const char* kBackupFolderEntry = "Folder";
 inline constexpr const char* kBackupKeepEntry = "Keep";
+inline constexpr const char* kBackupVerifyEntry = "Verify";
 
 inline constexpr uint32_t kDefaultBackupsKept = 20;
 inline constexpr uint32_t kMaxBackupsKept = 9999;
 
 // The copies a download keeps of the receiver's databases before it overwrites
-// them: whether it does, the folder and how many backup files stay there.
+// them: whether it does, the folder and how many backup files stay there; and
+// whether it reads back what it burned, to compare it with what it sent.
 struct BackupSettings {
     bool enabled = true;
     std::string folder;  // empty: DefaultBackupFolder()
     uint32_t keep = kDefaultBackupsKept;
+    bool verify = true;
 
     // The folder backups go to: the chosen one, else the default.
     std::string Folder() const;

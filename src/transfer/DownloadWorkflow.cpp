@@ -1,5 +1,6 @@
 #include "DownloadWorkflow.h"
 
+#include "BurnVerify.h"
 #include "ReceiverBackup.h"
 
 #include <chrono>
@@ -13,6 +14,7 @@ DownloadWorkflow::DownloadWorkflow(LinkSettings settings, TransferUi& ui, Transf
 bool DownloadWorkflow::Run(const std::string& path) {
     m_chunks = {};
     m_backupPaths.clear();
+    m_verifiedBytes = 0;
     TransferSession session(m_settings, m_ui, m_cancel, m_timing, kDownloadCaption);
     if (!session.OpenPort()) return false;
     // The encoding of what will most likely be sent overlaps the handshake and the
@@ -49,7 +51,7 @@ bool DownloadWorkflow::RunSteps(TransferSession& session, const std::string& pat
     if (!SendChunks(session, plan)) return false;
     // Nothing is burned once the user has asked to stop.
     if (session.Canceled()) return false;
-    return Burn(session);
+    return Burn(session) && Verify(session, plan);
 }
 
 AbsChoice DownloadWorkflow::Choice() const {
@@ -123,6 +125,33 @@ bool DownloadWorkflow::Burn(TransferSession& session) {
     const TransferStep done = TransferStep::DownloadBurnFinished;
     m_ui.ShowStep(done, LabelOf(done).text);
     return true;
+}
+
+// Before the reboot, while the receiver's command line still answers.
+bool DownloadWorkflow::Verify(TransferSession& session, const DownloadPlan& plan) {
+    if (!m_verify) return true;
+    m_ui.ShowStep(TransferStep::DownloadVerifying, LabelOf(TransferStep::DownloadVerifying).text);
+    m_ui.ShowBar(TransferBar::Verify);
+    const ProgressCallback progress = [this](int percent) {
+        m_ui.SetProgress(TransferBar::Verify, percent);
+    };
+    const BurnCheck check = CheckBurn(session.Command(), session.ProtocolVersion(),
+                                      SentChunks(plan), progress, session.CancelCheck());
+    if (check.result == BurnCheck::Result::Same) {
+        m_verifiedBytes = check.bytes;
+        m_ui.SetProgress(TransferBar::Verify, 100);
+        const TransferStep done = TransferStep::DownloadVerified;
+        m_ui.ShowStep(done, LabelOf(done).text);
+        return true;
+    }
+    // The flash has changed by now: even a cancellation says so, and a
+    // difference is shown whatever the user asked meanwhile.
+    if (check.result == BurnCheck::Result::Canceled ||
+        (check.result == BurnCheck::Result::NotRead && session.Canceled()))
+        m_ui.message(kMsgVerifyCanceled);
+    else
+        m_ui.warning(VerifyFailureMessage(check, m_backupPaths, m_ui));
+    return false;
 }
 
 }  // namespace cf

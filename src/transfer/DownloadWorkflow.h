@@ -34,6 +34,9 @@ public:
     // Backs up the receiver's databases before each Run (see ReceiverBackup)
     // when `settings` are enabled. Without this call no backup is made.
     void SetBackup(const BackupSettings& settings) { m_backup = settings; }
+    // Whether a Run reads back what it burned and compares it with what it
+    // sent (on unless turned off here).
+    void SetVerify(bool verify) { m_verify = verify; }
 
     // Downloads `path` (its last three characters, case-sensitive, choose the
     // kind; the settings' ".abs" flags choose an image's databases). With
@@ -41,8 +44,11 @@ public:
     // backup ends the download before anything is sent. Nothing is burned
     // unless every chunk reached the receiver. True after the burn and the
     // reboot; every failure has shown its message (a cancellation none, except
-    // where a refusal of the file came first). Buffers are released and the port
-    // closed in every case.
+    // where a refusal of the file came first or the burn was done). With
+    // verifying on, the burned chunks are read back before the reboot; a flash
+    // that does not hold what was sent is a failure, shown as a warning that
+    // names the backup to restore, and the receiver is then not restarted. Buffers are released and
+    // the port closed in every case.
     bool Run(const std::string& path);
 
     void Cancel() { m_cancel.Set(); }
@@ -53,6 +59,8 @@ public:
     uint32_t ProtocolVersion() const { return m_version; }
     // The backup files the last Run wrote.
     const std::vector<std::string>& BackupPaths() const { return m_backupPaths; }
+    // The bytes the last Run read back and found as sent; 0 unless it verified.
+    uint64_t VerifiedBytes() const { return m_verifiedBytes; }
 
 private:
     bool RunSteps(TransferSession& session, const std::string& path, DownloadPlan& plan);
@@ -62,6 +70,7 @@ private:
     bool SendChunks(TransferSession& session, const DownloadPlan& plan);
     LinkError SendChunk(TransferSession& session, const DownloadPlan& plan, size_t index);
     bool Burn(TransferSession& session);
+    bool Verify(TransferSession& session, const DownloadPlan& plan);
 
     LinkSettings m_settings;
     TransferUi& m_ui;
@@ -71,6 +80,8 @@ private:
     uint32_t m_version = 0;
     BackupSettings m_backup{.enabled = false, .folder = {}, .keep = kDefaultBackupsKept};
     std::vector<std::string> m_backupPaths;
+    bool m_verify = true;
+    uint64_t m_verifiedBytes = 0;
 };
 
 }  // namespace cf

@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const char* AreaName(DatabaseArea area) { return area == DatabaseArea::User ? "user" : "default"; }
 const char* AreaEnding(DatabaseArea area) { return area == DatabaseArea::User ? ".udf" : ".ddf"; }
 
 bool AllDigits(std::string_view text) {
@@ -64,6 +63,19 @@ bool CreateFolder(const std::string& folder, std::string& reason) {
 
 }  // namespace
 
+const char* DatabaseAreaName(DatabaseArea area) {
+    return area == DatabaseArea::User ? "user" : "default";
+}
+
+std::string BackupOfArea(const std::vector<std::string>& paths, DatabaseArea area) {
+    const std::string_view ending = AreaEnding(area);
+    for (const std::string& path : paths)
+        if (path.size() >= ending.size() &&
+            path.compare(path.size() - ending.size(), ending.size(), ending) == 0)
+            return path;
+    return {};
+}
+
 std::vector<DatabaseArea> AreasOverwrittenBy(const std::string& path, const AbsChoice& choice) {
     const std::string ending = path.size() < 3 ? std::string() : path.substr(path.size() - 3);
     if (ending == "ddf") return {DatabaseArea::Default};
@@ -80,7 +92,7 @@ std::string BackupFileName(const std::tm& when, DatabaseArea area, unsigned sequ
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d_%H-%M-%S", &when);
     std::string name = stamp;
     if (sequence > 1) name += "-" + std::to_string(sequence);
-    return name + "_" + AreaName(area) + AreaEnding(area);
+    return name + "_" + DatabaseAreaName(area) + AreaEnding(area);
 }
 
 bool ParseBackupFileName(const std::string& name, std::string& order) {
@@ -142,50 +154,32 @@ bool ReceiverBackup::Run(const std::vector<DatabaseArea>& areas) {
     return true;
 }
 
+// A receiver whose upload gives only "All Code" is read whole once; the areas
+// are cut out of that copy where a ranged read would have found them.
 bool ReceiverBackup::ReadAreas(const std::vector<DatabaseArea>& areas,
                                std::vector<std::vector<uint8_t>>& copies, std::string& reason) {
-    if (m_session.ProtocolVersion() < kProtocolDatabaseUploads)
-        return ReadWholeFlash(areas, copies, reason);
-    copies.resize(areas.size());
-    for (size_t i = 0; i < areas.size(); ++i) {
-        FlashRange range;
-        if (!DatabaseAreaRange(areas[i], m_session.Chunks(), range, reason)) return false;
-        const LinkError result = DumpFlashRange(m_session.Command(), range, range.length,
-                                                copies[i], PartProgress(i, areas.size()),
-                                                m_session.CancelCheck());
-        if (result != kLinkOk) {
-            reason = std::string("the receiver did not send its ") + AreaName(areas[i]) +
-                     " database (" + LinkErrorMessage(result) + ")";
-            return false;
-        }
-    }
-    return true;
-}
-
-// The upload of such a receiver gives only "All Code"; the areas are cut out of
-// it where a ranged read would have found them.
-bool ReceiverBackup::ReadWholeFlash(const std::vector<DatabaseArea>& areas,
-                                    std::vector<std::vector<uint8_t>>& copies,
-                                    std::string& reason) {
-    std::vector<uint8_t> flash;
-    const LinkError result = DumpFlashRange(m_session.Command(), FlashRange{}, kDumpBufferSize,
-                                            flash, PartProgress(0, 1), m_session.CancelCheck());
-    if (result != kLinkOk) {
-        reason = std::string("the receiver did not send its flash (") + LinkErrorMessage(result) + ")";
-        return false;
-    }
-    for (DatabaseArea area : areas) {
-        FlashRange range;
-        if (!DatabaseAreaRange(area, m_session.Chunks(), range, reason)) return false;
-        if (uint64_t(range.address) + range.length > flash.size()) {
-            reason = std::string("the receiver's flash ends before its ") + AreaName(area) +
-                     " database";
-            return false;
-        }
-        const auto begin = flash.begin() + std::ptrdiff_t(range.address);
-        copies.emplace_back(begin, begin + std::ptrdiff_t(range.length));
-    }
-    return true;
+    std::vector<FlashRange> ranges(areas.size());
+    for (size_t i = 0; i < areas.size(); ++i)
+        if (!DatabaseAreaRange(areas[i], m_session.Chunks(), ranges[i], reason)) return false;
+    const bool whole = m_session.ProtocolVersion() < kProtocolDatabaseUploads;
+    const ProgressCallback progress = [this](int percent) {
+        m_session.Ui().SetProgress(TransferBar::Backup, percent);
+    };
+    FlashReadFailure failure;
+    if (ReadFlashRanges(m_session.Command(), whole, ranges, progress, m_session.CancelCheck(),
+                        copies, failure))
+        return true;
+    if (failure.index == areas.size())
+        reason = std::string("the receiver did not send its flash (") +
+                 LinkErrorMessage(failure.error) + ")";
+    else if (failure.error != kLinkOk)
+        reason = std::string("the receiver did not send its ") +
+                 DatabaseAreaName(areas[failure.index]) + " database (" +
+                 LinkErrorMessage(failure.error) + ")";
+    else
+        reason = std::string("the receiver's flash ends before its ") +
+                 DatabaseAreaName(areas[failure.index]) + " database";
+    return false;
 }
 
 bool ReceiverBackup::WriteCopies(const std::vector<DatabaseArea>& areas,
@@ -210,14 +204,6 @@ bool ReceiverBackup::WriteCopies(const std::vector<DatabaseArea>& areas,
         m_paths.push_back(path);
     }
     return true;
-}
-
-// Each area's dump fills its share of the bar.
-ProgressCallback ReceiverBackup::PartProgress(size_t part, size_t parts) {
-    return [this, part, parts](int percent) {
-        m_session.Ui().SetProgress(TransferBar::Backup,
-                                   int((part * 100 + size_t(std::clamp(percent, 0, 100))) / parts));
-    };
 }
 
 void ReceiverBackup::Fail(const std::string& reason) {

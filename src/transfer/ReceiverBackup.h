@@ -17,6 +17,12 @@ class TransferSession;
 inline constexpr const char* kMsgBackupFailed =
     "The receiver's databases could not be backed up: %s.\nNothing was sent to the receiver.";
 
+// "user" or "default", as messages and backup file names call an area.
+const char* DatabaseAreaName(DatabaseArea area);
+
+// The backup among `paths` that holds `area` (by its ending), else empty.
+std::string BackupOfArea(const std::vector<std::string>& paths, DatabaseArea area);
+
 // The database areas a download of `path` overwrites, by its last three
 // characters (case-sensitive, as the download reads them): "ddf" the default
 // area, "udf" the user area, "abs" the ones `choice` sends; none for any other.
@@ -56,11 +62,8 @@ public:
 private:
     bool ReadAreas(const std::vector<DatabaseArea>& areas,
                    std::vector<std::vector<uint8_t>>& copies, std::string& reason);
-    bool ReadWholeFlash(const std::vector<DatabaseArea>& areas,
-                        std::vector<std::vector<uint8_t>>& copies, std::string& reason);
     bool WriteCopies(const std::vector<DatabaseArea>& areas,
                      const std::vector<std::vector<uint8_t>>& copies, std::string& reason);
-    ProgressCallback PartProgress(size_t part, size_t parts);
     void Fail(const std::string& reason);
 
     BackupSettings m_settings;

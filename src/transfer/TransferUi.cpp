@@ -19,6 +19,8 @@ StepLabel LabelOf(TransferStep step) {
         case TransferStep::DownloadSdramFinished: return {1006, "Finished"};
         case TransferStep::DownloadBurning: return {1017, "Burning to flash"};
         case TransferStep::DownloadBurnFinished: return {1014, "Finished"};
+        case TransferStep::DownloadVerifying: return {1025, "Verifying"};
+        case TransferStep::DownloadVerified: return {1026, "Finished"};
     }
     return {0, ""};
 }
@@ -29,12 +31,17 @@ BarControls ControlsOf(TransferBar bar) {
         case TransferBar::Sdram: return {1019, 1016};
         case TransferBar::Burn: return {1020, 1018};
         case TransferBar::Backup: return {1023, 1024};
+        case TransferBar::Verify: return {1027, 1028};
     }
     return {0, 0};
 }
 
 std::string TransferUi::BackupOffHint() const {
     return "To download without a backup, turn backups off in Setting > Backups\u2026";
+}
+
+std::string TransferUi::RestoreHint(const std::string&) const {
+    return "restore it with Process > Restore Backup\u2026";
 }
 
 std::string PercentText(int percent) { return std::to_string(percent) + "%"; }

@@ -25,6 +25,8 @@ enum class TransferStep {
     DownloadSdramFinished,  // 1006 "Finished"
     DownloadBurning,        // 1017 "Burning to flash"
     DownloadBurnFinished,   // 1014 "Finished"
+    DownloadVerifying,      // 1025 "Verifying"
+    DownloadVerified,       // 1026 "Finished"
 };
 
 struct StepLabel {
@@ -40,6 +42,7 @@ enum class TransferBar {
     Sdram,   // bar 1019, label 1016
     Burn,    // bar 1020, label 1018
     Backup,  // bar 1023, label 1024
+    Verify,  // bar 1027, label 1028
 };
 
 struct BarControls {
@@ -82,6 +85,9 @@ public:
     virtual bool CancelRequested() { return false; }
     // How this front end downloads without a backup; ends a failed backup's message.
     virtual std::string BackupOffHint() const;
+    // How this front end sends the backup at `path` back ("restore it with ..."),
+    // for the message of a download whose burn did not verify.
+    virtual std::string RestoreHint(const std::string& path) const;
 };
 
 // The cancel flag of one transfer: set by the front end's thread, read by the

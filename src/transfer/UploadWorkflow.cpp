@@ -3,6 +3,7 @@
 #include "AllCodeImage.h"
 #include "FileUtil.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -130,6 +131,51 @@ LinkError DumpFlashRange(StbCommand& command, const FlashRange& range, uint32_t 
     else
         std::vector<uint8_t>().swap(bytes);
     return result;
+}
+
+bool ReadFlashRanges(StbCommand& command, bool whole, const std::vector<FlashRange>& ranges,
+                     const ProgressCallback& progress, const CancelCallback& cancel,
+                     std::vector<std::vector<uint8_t>>& copies, FlashReadFailure& failure) {
+    copies.assign(ranges.size(), {});
+    if (whole) {
+        std::vector<uint8_t> flash;
+        const LinkError result =
+            DumpFlashRange(command, FlashRange{}, kDumpBufferSize, flash, progress, cancel);
+        if (result != kLinkOk) {
+            failure = {ranges.size(), result};
+            return false;
+        }
+        for (size_t i = 0; i < ranges.size(); ++i) {
+            const FlashRange& range = ranges[i];
+            if (uint64_t(range.address) + range.length > flash.size()) {
+                failure = {i, kLinkOk};
+                return false;
+            }
+            const auto begin = flash.begin() + std::ptrdiff_t(range.address);
+            copies[i].assign(begin, begin + std::ptrdiff_t(range.length));
+        }
+        return true;
+    }
+    uint64_t total = 0;
+    for (const FlashRange& range : ranges) total += range.length;
+    uint64_t done = 0;
+    for (size_t i = 0; i < ranges.size(); ++i) {
+        const uint64_t length = ranges[i].length;
+        // Each range fills the share of the bar its bytes have.
+        const ProgressCallback part = [&progress, done, length, total](int percent) {
+            if (total == 0) return;
+            const uint64_t step = uint64_t(std::clamp(percent, 0, 100));
+            ReportProgress(progress, int((done * 100 + length * step) / total));
+        };
+        const LinkError result =
+            DumpFlashRange(command, ranges[i], ranges[i].length, copies[i], part, cancel);
+        if (result != kLinkOk) {
+            failure = {i, result};
+            return false;
+        }
+        done += length;
+    }
+    return true;
 }
 
 UploadWorkflow::UploadWorkflow(LinkSettings settings, TransferUi& ui, TransferTiming timing)

@@ -68,6 +68,22 @@ LinkError DumpFlashRange(StbCommand& command, const FlashRange& range, uint32_t 
                          std::vector<uint8_t>& bytes, const ProgressCallback& progress,
                          const CancelCallback& cancel);
 
+// Why ReadFlashRanges stopped: the range it could not read (the number of
+// ranges for the whole flash) and the link's code (kLinkOk: the whole flash
+// ended before that range).
+struct FlashReadFailure {
+    size_t index = 0;
+    LinkError error = kLinkOk;
+};
+
+// Reads each of `ranges` of the receiver's flash into `copies` with
+// DumpFlashRange: one ranged dump each, or with `whole` one dump of the whole
+// flash that every range is cut out of. `progress` follows all of the reading.
+// False with `failure` set; a cancellation is the link's code 6.
+bool ReadFlashRanges(StbCommand& command, bool whole, const std::vector<FlashRange>& ranges,
+                     const ProgressCallback& progress, const CancelCallback& cancel,
+                     std::vector<std::vector<uint8_t>>& copies, FlashReadFailure& failure);
+
 // The file types the save dialog offers at a protocol version.
 const char* UploadFileTypes(uint32_t protocolVersion);
 

@@ -38,6 +38,11 @@ BackupSettingsDialog::BackupSettingsDialog(const cf::BackupSettings& settings, Q
     m_keep->setSuffix(QStringLiteral(" backup files"));
     form->addRow(QStringLiteral("&Keep the newest:"), m_keep);
     outer->addLayout(form);
+    m_verify = new QCheckBox(
+        QStringLiteral("&Verify every download: read back what was burned and compare it"), this);
+    m_verify->setObjectName(QStringLiteral("verifyBurn"));
+    m_verify->setChecked(settings.verify);
+    outer->addWidget(m_verify);
     outer->addWidget(new QLabel(
         QStringLiteral("Process > Restore Backup\u2026 sends a backup back to the receiver."), this));
 
@@ -56,6 +61,7 @@ cf::BackupSettings BackupSettingsDialog::Settings() const {
     const std::string folder = m_folder->text().trimmed().toStdString();
     settings.folder = folder == cf::DefaultBackupFolder() ? std::string() : folder;
     settings.keep = uint32_t(m_keep->value());
+    settings.verify = m_verify->isChecked();
     return settings;
 }
 

@@ -10,7 +10,8 @@ class QPushButton;
 class QSpinBox;
 
 // "Setting > Backups…": whether a download first backs up the receiver's
-// databases, the folder the backups go to and how many of them are kept.
+// databases, the folder the backups go to and how many of them are kept, and
+// whether it reads back what it burned.
 class BackupSettingsDialog : public QDialog {
     Q_OBJECT
 
@@ -24,6 +25,7 @@ public:
     QCheckBox* EnabledBox() const { return m_enabled; }
     QLineEdit* FolderEdit() const { return m_folder; }
     QSpinBox* KeepBox() const { return m_keep; }
+    QCheckBox* VerifyBox() const { return m_verify; }
 
 private:
     void Browse();
@@ -33,4 +35,5 @@ private:
     QLineEdit* m_folder = nullptr;
     QPushButton* m_browse = nullptr;
     QSpinBox* m_keep = nullptr;
+    QCheckBox* m_verify = nullptr;
 };

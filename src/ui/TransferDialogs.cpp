@@ -336,6 +336,12 @@ DownloadDialog::DownloadDialog(CMainFrame& frame, const cf::LinkSettings& settin
     AddLabel(1017, QStringLiteral("Burning to flash"));
     AddLabel(1014, QStringLiteral("Finished"));
     AddBar(cf::TransferBar::Burn);
+    AddLabel(cf::LabelOf(cf::TransferStep::DownloadVerifying).controlId,
+             QStringLiteral("Verifying"));
+    AddLabel(cf::LabelOf(cf::TransferStep::DownloadVerified).controlId,
+             QStringLiteral("Finished"));
+    AddBar(cf::TransferBar::Verify);
+    m_state->workflow.SetVerify(backup.verify);
     AddButtons();
 }
 

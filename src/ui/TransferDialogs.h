@@ -110,7 +110,8 @@ private:
 
 // "Download (PC --> STB)": writes a ".ddf", ".udf" or the chosen databases of
 // an ".abs" image into the receiver's flash, after backing up the databases it
-// overwrites when `backup` is on.
+// overwrites when `backup` is on, and reads back what it burned when
+// `backup.verify` is on.
 class DownloadDialog : public TransferDialog {
     Q_OBJECT
 

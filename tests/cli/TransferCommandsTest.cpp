@@ -162,7 +162,8 @@ TEST_F(TransferCliTest, DownloadBacksUpFirstAndTheBackupRestores) {
     EXPECT_EQ(out.str().rfind("backup: " + dir.Path("mine") + "/", 0), 0u) << out.str();
 
     ASSERT_EQ(Run({"download", "--port", Port(), "--no-backup", dir.Path("edited.ddf")}), kExitOk);
-    EXPECT_EQ(out.str(), "downloaded " + dir.Path("edited.ddf") + "\n");
+    EXPECT_EQ(out.str(), "downloaded " + dir.Path("edited.ddf") + "\nverified " +
+                             std::to_string(area.size + 128) + " bytes\n");
     EXPECT_EQ(err.str().find("Backing up"), std::string::npos);
     size_t kept = 0;
     for (const char* folder : {"data/ChanForge/backups", "mine"})
@@ -241,6 +242,51 @@ TEST_F(TransferCliTest, FactoryImageTakesAFirstEditRoundTrip) {
     const std::vector<uint8_t> saved = ReadBytes(box);
     const size_t chunk = AreaOf(factory, "udf").offset - kUserArea;
     EXPECT_EQ(Slice(sim->Flash(), {chunk + 128, saved.size()}), saved);
+}
+
+// After the burn every chunk sent is read back: "verified N bytes" on a match;
+// a wrong byte fails with its offset and the backup's restore command, and
+// --no-verify restarts the receiver without looking.
+TEST_F(TransferCliTest, DownloadVerifiesWhatItBurnedWithBothGenerations) {
+    const Area area = AreaOf(flash, "udf");
+    const size_t chunk = area.offset - kUserArea;
+    ASSERT_TRUE(WriteBytes(dir.Path("a.udf"), std::vector<uint8_t>(0x3000, 0x42)));
+    for (StbGeneration generation : {StbGeneration::Packet, StbGeneration::Legacy}) {
+        SCOPED_TRACE(generation == StbGeneration::Packet ? "packet" : "legacy");
+        StbSimOptions options;
+        options.generation = generation;
+        StartReceiver(options);
+        ASSERT_EQ(Run({"download", "--port", Port(), "--no-backup", dir.Path("a.udf")}), kExitOk)
+            << err.str();
+        EXPECT_EQ(out.str(), "downloaded " + dir.Path("a.udf") + "\nverified " +
+                                 std::to_string(area.size + kUserArea) + " bytes\n");
+        EXPECT_NE(err.str().find("Verifying: Finished\n"), std::string::npos) << err.str();
+
+        options.burnFault = int64_t(chunk + 0x1234);
+        StartReceiver(options);
+        EXPECT_EQ(Run({"download", "--port", Port(), dir.Path("a.udf")}), kExitFailure);
+        const std::string backup = out.str().substr(8, out.str().find('\n') - 8);
+        EXPECT_EQ(out.str(), "backup: " + backup + "\n");
+        EXPECT_NE(err.str().find("The user database differs from what was sent at byte 0x1234 "
+                                 "of its chunk"),
+                  std::string::npos)
+            << err.str();
+        EXPECT_NE(err.str().find("The backup made before the download is " + backup +
+                                 ": restore it with chanforge-cli download --port " + Port() +
+                                 " " + backup + "\n"),
+                  std::string::npos)
+            << err.str();
+        EXPECT_NE(err.str().find("chanforge-cli download: download failed\n"), std::string::npos);
+        EXPECT_EQ(sim->Stats().reboots, 0);
+
+        StartReceiver(options);
+        ASSERT_EQ(Run({"download", "--port", Port(), "--no-backup", "--no-verify",
+                       dir.Path("a.udf")}),
+                  kExitOk);
+        EXPECT_EQ(out.str(), "downloaded " + dir.Path("a.udf") + "\n");
+        EXPECT_EQ(err.str().find("Verifying"), std::string::npos);
+        EXPECT_EQ(sim->Stats().CountOf("dump"), 0);
+    }
 }
 
 // A port another program holds is named busy after "can not open port".

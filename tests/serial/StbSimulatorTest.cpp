@@ -413,7 +413,10 @@ TEST_F(StbSimProgramTest, ServesTheFileAndWritesEachBurnBack)
     auto image = SmallImage(21);
     std::string path = (m_dir / "flash.abs").string();
     ASSERT_TRUE(WriteFileAtomically(path, image));
-    ASSERT_TRUE(Spawn({"--generation", "legacy", "--fail", "move=0x10003:1", path}));
+    auto chunks = Walk(image);
+    const size_t fault = chunks[1].offset + 5;  // every burn stores this byte inverted
+    ASSERT_TRUE(Spawn({"--generation", "legacy", "--fail", "move=0x10003:1", "--burn-fault",
+                       std::to_string(fault), path}));
     std::string line = FirstLine();
     std::string prefix = "serving " + path + " on ";
     ASSERT_EQ(0u, line.rfind(prefix, 0)) << line;
@@ -427,7 +430,6 @@ TEST_F(StbSimProgramTest, ServesTheFileAndWritesEachBurnBack)
         uint32_t version = 0;
         ASSERT_TRUE(ConnectToReceiver(command, version));
         EXPECT_EQ(0x21u, version);
-        auto chunks = Walk(image);
         ASSERT_EQ(kLinkOk, command.SetAddress(0));
         EXPECT_EQ(kLinkTargetError, command.MoveChunk(chunks[0].id, chunks[0].next));  // --fail, once
         ASSERT_EQ(kLinkOk, command.MoveChunk(chunks[0].id, chunks[0].next));
@@ -435,6 +437,7 @@ TEST_F(StbSimProgramTest, ServesTheFileAndWritesEachBurnBack)
         ASSERT_EQ(kLinkOk, command.TransferData(code, {}, CancelAfter(30)));
         ASSERT_EQ(kLinkOk, command.BurnFlash(0x200000, {}));
         std::copy(code.begin(), code.end(), image.begin() + chunks[1].offset);
+        image[fault] ^= 0xFF;
     }
     std::vector<uint8_t> written;
     ASSERT_TRUE(ReadWholeFile(path, written));
@@ -473,6 +476,7 @@ TEST_F(StbSimProgramTest, RefusesBadCommandLines)
                                           {"--generation", "modem", "x.abs"},
                                           {"--corrupt", "1.5", "x.abs"},
                                           {"--fail", "move", "x.abs"},
+                                          {"--burn-fault", "-1", "x.abs"},
                                           {"--baud"},
                                           {}}) {
         ASSERT_TRUE(Spawn(args));

@@ -405,6 +405,12 @@ void StbSimulator::InjectFault(StbFault fault, int count)
     m_impl->faults[fault] += count;
 }
 
+void StbSimulator::SetBurnFault(int64_t offset)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->opts.burnFault = offset;
+}
+
 void StbSimulator::SetStatusRule(const std::string& command, StbStatusRule rule)
 {
     std::lock_guard lock(m_impl->mutex);
@@ -626,6 +632,8 @@ std::vector<uint8_t> StbSimulator::Impl::Burn()
         std::lock_guard lock(mutex);
         if (flash.size() < sdramHigh) flash.resize(sdramHigh, 0xFF);
         std::copy(sdram.begin(), sdram.begin() + sdramHigh, flash.begin());
+        if (opts.burnFault >= 0 && uint64_t(opts.burnFault) < sdramHigh)
+            flash[size_t(opts.burnFault)] ^= 0xFF;
         burned = flash;
     }
     if (!opts.flashFile.empty() && !WriteFileAtomically(opts.flashFile, burned))

@@ -78,6 +78,10 @@ struct StbSimOptions {
     int burnStepDelayMs = 0;        // time each burn step takes
     bool burnEndsWithF = false;     // packet line: end a burn with an 'F' data packet
 
+    // A flash offset whose byte every burn stores wrong (inverted), as a failing
+    // flash cell would; -1 for none. Offsets past the burned image are left alone.
+    int64_t burnFault = -1;
+
     // When set, each burn writes the new flash contents to this file (atomically)
     // before the burn is reported finished.
     std::string flashFile;
@@ -146,6 +150,8 @@ public:
 
     // Schedules `count` occurrences of a scripted fault.
     void InjectFault(StbFault fault, int count = 1);
+    // Replaces the burn fault (StbSimOptions::burnFault; -1 ends it).
+    void SetBurnFault(int64_t offset);
     // Replaces (or, with times 0, removes) the status rule of a command word.
     void SetStatusRule(const std::string& command, StbStatusRule rule);
 

@@ -1,11 +1,14 @@
 #include "DownloadWorkflow.h"
 
+#include "BurnVerify.h"
 #include "DatabaseBuilders.h"
+#include "ReceiverBackup.h"
 #include "TransferTestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
 
@@ -103,24 +106,27 @@ TEST_P(DownloadTest, EachKindChangesExactlyItsChunksAfterTheBurn) {
         AbsChoice choice;
         std::vector<uint8_t> expected;
         const char* sdramText;
+        uint64_t verified;  // the sizes of the chunks sent
     } cases[] = {
         {"a.ddf", ddf, {},
          Replaced(flash, def.offset,
                   SentChunk(def.next, kDefaultDatabaseChunkId, uint32_t(ddf.size() + 112), def.next,
                             "default", ddf)),
-         kSdramDefaultText},
+         kSdramDefaultText, def.next},
         {"a.udf", udf, {},
          Replaced(flash, user.offset,
                   SentChunk(user.length + 16, kUserDatabaseChunkId, user.length, 0, "user", udf)),
-         kSdramUserText},
+         kSdramUserText, user.length + 16},
         {"default.abs", image, {true, false},
-         Replaced(flash, def.offset, Slice(image, def.offset, def.extent)), kSdramDefaultText},
+         Replaced(flash, def.offset, Slice(image, def.offset, def.extent)), kSdramDefaultText,
+         def.next},
         {"user.abs", image, {false, true},
-         Replaced(flash, user.offset, Slice(image, user.offset, user.extent)), kSdramUserText},
+         Replaced(flash, user.offset, Slice(image, user.offset, user.extent)), kSdramUserText,
+         user.length + 16},
         {"both.abs", image, {true, true},
          Replaced(Replaced(flash, def.offset, Slice(image, def.offset, def.extent)), user.offset,
                   Slice(image, user.offset, user.extent)),
-         kSdramUserText},
+         kSdramUserText, uint64_t(def.next) + user.length + 16},
     };
     int burns = 0;
     for (const auto& c : cases) {
@@ -142,8 +148,13 @@ TEST_P(DownloadTest, EachKindChangesExactlyItsChunksAfterTheBurn) {
             TransferStep::DownloadToSdram};
         ASSERT_GE(ui.steps.size(), steps.size());
         EXPECT_TRUE(std::equal(steps.begin(), steps.end(), ui.steps.begin()));
+        // The last step reads back what was burned: every chunk sent, whole.
         EXPECT_EQ(ui.stepTexts.back(), "Finished");
-        EXPECT_EQ(ui.steps.back(), TransferStep::DownloadBurnFinished);
+        EXPECT_EQ(ui.steps.back(), TransferStep::DownloadVerified);
+        EXPECT_TRUE(ui.Shown(TransferStep::DownloadBurnFinished));
+        EXPECT_TRUE(ui.Shown(TransferStep::DownloadVerifying));
+        EXPECT_EQ(ui.progress[TransferBar::Verify].back(), 100);
+        EXPECT_EQ(download->VerifiedBytes(), c.verified);
         EXPECT_NE(std::find(ui.stepTexts.begin(), ui.stepTexts.end(), c.sdramText), ui.stepTexts.end());
         EXPECT_EQ(ui.progress[TransferBar::Sdram].back(), 100);
         EXPECT_EQ(ui.progress[TransferBar::Burn].back(), 100);
@@ -239,6 +250,96 @@ TEST_P(DownloadTest, ARefusedFileSendsNothing) {
     EXPECT_EQ(Sim().Flash(), flash);
 }
 
+// A burn that stores one wrong byte fails the download: the message names the
+// database, the first differing byte and the backup to restore. The receiver is
+// not restarted, so the backup goes back at once over the same command line.
+TEST_P(DownloadTest, AWrongByteInTheBurnFailsWithItsOffsetAndTheBackup) {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> content;
+        AbsChoice choice;
+        size_t chunk;   // offset of the chunk with the fault
+        size_t offset;  // of the fault in that chunk
+        const char* area;
+        const char* ending;  // of the backup named
+    } cases[] = {
+        {"a.udf", Bytes(0x800, 8), {}, user.offset, 0x345, "user", "_user.udf"},
+        {"both.abs", TestFlash(77), {true, true}, def.offset, 0x85, "default", "_default.ddf"},
+    };
+    BackupSettings backup;
+    backup.folder = dir.Path("backups");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(StartReceiver());
+        ui.Reset();
+        Sim().SetBurnFault(int64_t(c.chunk + c.offset));
+        ASSERT_TRUE(WriteBytes(dir.Path(c.name), c.content));
+        DownloadWorkflow& workflow = Workflow(c.choice);
+        workflow.SetBackup(backup);
+        EXPECT_FALSE(workflow.Run(dir.Path(c.name)));
+        EXPECT_EQ(Sim().Stats().burns, 1);
+        EXPECT_TRUE(ui.Shown(TransferStep::DownloadVerifying));
+        EXPECT_FALSE(ui.Shown(TransferStep::DownloadVerified));
+        EXPECT_EQ(workflow.VerifiedBytes(), 0u);
+        const DatabaseArea area = c.area[0] == 'u' ? DatabaseArea::User : DatabaseArea::Default;
+        const std::string named = BackupOfArea(workflow.BackupPaths(), area);
+        ASSERT_EQ(named.substr(named.size() - std::strlen(c.ending)), c.ending);
+        char where[160];
+        std::snprintf(where, sizeof where,
+                      "The %s database differs from what was sent at byte 0x%zX of its chunk "
+                      "(flash address 0x%08zX).\n",
+                      c.area, c.offset, c.chunk + c.offset);
+        ASSERT_EQ(ui.warnings.size(), 1u);
+        ASSERT_EQ(ui.prompter.messages(), ui.warnings);
+        const std::string& message = ui.warnings[0];
+        EXPECT_EQ(message.rfind(kMsgVerifyFailed, 0), 0u) << message;
+        EXPECT_NE(message.find(where), std::string::npos) << message;
+        EXPECT_NE(message.find("The backup made before the download is " + named +
+                               ": restore it with Process > Restore Backup\u2026"),
+                  std::string::npos)
+            << message;
+        // Only the database that differs is named.
+        EXPECT_EQ(message.find("The user database") != std::string::npos, c.area[0] == 'u');
+
+        ui.Reset();
+        Sim().SetBurnFault(-1);
+        DownloadWorkflow& restore = Workflow();
+        ASSERT_TRUE(restore.Run(named)) << ::testing::PrintToString(ui.prompter.messages());
+        EXPECT_GT(restore.VerifiedBytes(), 0u);
+        EXPECT_TRUE(Sim().WaitFor([](const StbSimStats& s) { return s.reboots == 1; }, 2000));
+        EXPECT_EQ(Sim().Stats().CountOf("reboot"), 1);
+        EXPECT_EQ(Sim().Stats().handshakes, 2);
+    }
+}
+
+TEST_P(DownloadTest, WithVerifyingOffNothingIsReadBack) {
+    Sim().SetBurnFault(int64_t(user.offset + 0x345));
+    ASSERT_TRUE(WriteBytes(dir.Path("a.udf"), Bytes(0x800, 9)));
+    DownloadWorkflow& workflow = Workflow();
+    workflow.SetVerify(false);
+    EXPECT_TRUE(workflow.Run(dir.Path("a.udf")));
+    EXPECT_TRUE(ui.prompter.shown().empty());
+    EXPECT_FALSE(ui.Shown(TransferStep::DownloadVerifying));
+    EXPECT_EQ(ui.steps.back(), TransferStep::DownloadBurnFinished);
+    EXPECT_EQ(workflow.VerifiedBytes(), 0u);
+    EXPECT_EQ(Sim().Stats().CountOf("dump"), 0);
+    EXPECT_TRUE(Sim().WaitFor([](const StbSimStats& s) { return s.reboots == 1; }, 2000));
+}
+
+// The flash has changed once the burn is done: a cancelled check says so, and
+// the receiver stays at its command line.
+TEST_P(DownloadTest, CancellingWhileVerifyingSaysTheBurnIsDone) {
+    ASSERT_TRUE(WriteBytes(dir.Path("a.udf"), NoiseBytes(0x5000, 10)));
+    DownloadWorkflow& workflow = Workflow();
+    ui.onStep = [&](TransferStep s) {
+        if (s == TransferStep::DownloadVerifying) workflow.Cancel();
+    };
+    EXPECT_FALSE(workflow.Run(dir.Path("a.udf")));
+    EXPECT_EQ(ui.prompter.messages(), std::vector<std::string>{kMsgVerifyCanceled});
+    EXPECT_EQ(Sim().Stats().burns, 1);
+    EXPECT_FALSE(Sim().WaitFor([](const StbSimStats& s) { return s.reboots > 0; }, 300));
+}
+
 INSTANTIATE_TEST_SUITE_P(Generations, DownloadTest,
                          ::testing::Values(StbGeneration::Packet, StbGeneration::Legacy),
                          [](const auto& info) { return std::string(GenerationName(info.param)); });
@@ -259,6 +360,27 @@ TEST_P(DownloadVersionZeroTest, TheTransFormatChoosesTheProtocol) {
         EXPECT_EQ(ui.captions[0], std::string("Download (PC --> STB) (Transfer protocol version: ") +
                                       (format == 2 ? "2.0" : "1.0") + ")");
         EXPECT_EQ(Slice(Sim().Flash(), def.offset + 128, ddf.size()), ddf);
+        // Verified with the dump the protocol has: the whole flash at 1.0, the
+        // chunk alone at 2.0.
+        EXPECT_EQ(download->VerifiedBytes(), def.next);
+        const std::vector<std::string> dumps = {
+            format == 2 ? "dump " + std::to_string(def.offset) + " " + std::to_string(def.next)
+                        : std::string("dump")};
+        std::vector<std::string> seen;
+        for (const std::string& command : Sim().Stats().commands)
+            if (command.rfind("dump", 0) == 0) seen.push_back(command);
+        EXPECT_EQ(seen, dumps);
+
+        // The same dump finds a wrong byte.
+        ASSERT_TRUE(StartReceiver(0));
+        ui.Reset();
+        Sim().SetBurnFault(int64_t(def.offset + 0x1000));
+        EXPECT_FALSE(Download("a.ddf", ddf, {}, format));
+        ASSERT_EQ(ui.prompter.messages().size(), 1u);
+        EXPECT_NE(ui.prompter.messages()[0].find("The default database differs from what was "
+                                                 "sent at byte 0x1000 of its chunk"),
+                  std::string::npos)
+            << ui.prompter.messages()[0];
     }
 }
 

@@ -135,6 +135,7 @@ struct OkWhenDone {
     QString title;
     QStringList visibleLabels;
     int barValue = -1;
+    int verifyValue = -1;  // the "Verifying" bar of a download
     QString percent;
     cf::TransferBar bar;
     bool operator()(TransferDialog* dialog) {
@@ -143,6 +144,8 @@ struct OkWhenDone {
         for (QLabel* label : dialog->findChildren<QLabel*>())
             if (label->isVisible()) visibleLabels << label->objectName();
         barValue = dialog->Bar(bar)->value();
+        if (QProgressBar* verify = dialog->Bar(cf::TransferBar::Verify))
+            verifyValue = verify->value();
         percent = qobject_cast<QLabel*>(dialog->Control(cf::ControlsOf(bar).labelId))->text();
         if (Button(dialog, 2)->isEnabled()) return false;  // Cancel goes off with success
         Button(dialog, 1)->click();
@@ -311,9 +314,11 @@ private Q_SLOTS:
         QCOMPARE(m_fx->prompter.questions().size(), size_t(1));
         QCOMPARE(Messages(), std::vector<std::string>{});
         QCOMPARE(ok.title, VersionCaption(cf::kDownloadCaption, m_sim->ReportedVersion()));
-        for (int id : {1011, 1004, 1012, 1013, 1021, 1022, 1024, 1015, 1006, 1016, 1017, 1014, 1018})
+        for (int id : {1011, 1004, 1012, 1013, 1021, 1022, 1024, 1015, 1006, 1016, 1017, 1014, 1018,
+                       1025, 1026, 1028})
             QVERIFY2(ok.visibleLabels.contains(QStringLiteral("label%1").arg(id)), "step shown");
         QCOMPARE(ok.barValue, 100);
+        QCOMPARE(ok.verifyValue, 100);
         // The receiver's databases as they were, one backup for each sent.
         QCOMPARE(BackupFiles().size(), qsizetype(name.endsWith(QLatin1String("abs")) ? 2 : 1));
         QVERIFY(m_sim->WaitFor([](const cf::StbSimStats& s) { return s.reboots == 1; }, 2000));
@@ -528,6 +533,37 @@ private Q_SLOTS:
         QCOMPARE(m_sim->Stats().burns, 0);
     }
 
+    // A burn that stores a wrong byte is read back in the "Verifying" step: the
+    // dialog closes with the database, the byte and the backup to restore.
+    void aBurnThatDoesNotVerifyNamesTheBackup() {
+        const Span user = SpanOf(cf::test::ReadBytes(m_fx->Path("src.abs")), kUserId);
+        cf::StbSimOptions options;
+        options.burnFault = int64_t(user.offset + 0x200);
+        StartReceiver(cf::StbGeneration::Packet, options);
+        m_fx->dialogs->files.push_back(m_fx->Path("src.udf"));
+        bool verifying = false;
+        DialogDriver driver([&](TransferDialog* dialog) {
+            if (dialog && dialog->Control(1025)->isVisible()) verifying = true;
+            return false;
+        });
+        m_fx->Trigger(cmd::kDownloadFile);
+        QVERIFY(!driver.timedOut());
+        QVERIFY(verifying);
+        QCOMPARE(m_sim->Stats().burns, 1);
+        QCOMPARE(m_sim->Stats().reboots, 0);
+        QCOMPARE(BackupFiles().size(), qsizetype(1));
+        const std::string backup = QDir(BackupFolder()).filePath(BackupFiles().first()).toStdString();
+        QCOMPARE(Messages().size(), size_t(1));
+        const std::string& message = Messages()[0];
+        QVERIFY2(message.find("The user database differs from what was sent at byte 0x200 of its "
+                              "chunk") != std::string::npos,
+                 message.c_str());
+        QVERIFY2(message.find("The backup made before the download is " + backup +
+                              ": restore it with Process > Restore Backup\u2026") !=
+                     std::string::npos,
+                 message.c_str());
+    }
+
     void serialPortDialog() {
         cf::LinkSettings settings;
         settings.port = cf::PortPathForNumber(31);  // beyond COM30
@@ -673,6 +709,18 @@ private Q_SLOTS:
         QVERIFY(!stored.enabled);
         QCOMPARE(QString::fromStdString(stored.folder), folder);
         QCOMPARE(stored.keep, 5u);
+        QVERIFY(stored.verify);
+
+        // Verifying stays on its own when backups are off.
+        answer(
+            [](BackupSettingsDialog& d) {
+                QVERIFY(d.VerifyBox()->isChecked());
+                QVERIFY(d.VerifyBox()->isEnabled());
+                ClickBox(d.VerifyBox());
+            },
+            true);
+        m_fx->Trigger(cmd::kBackupSettings);
+        QVERIFY(!cf::LoadBackupSettings(m_fx->profile).verify);
 
         answer([](BackupSettingsDialog& d) { ClickBox(d.EnabledBox()); }, false);  // Cancel discards
         m_fx->Trigger(cmd::kBackupSettings);

@@ -88,6 +88,8 @@ const std::map<std::string, Setter>& Options()
         {"--seed", Unsigned(UINT64_MAX, [](StbSimOptions& o, uint64_t x) { o.seed = x; })},
         {"--nak-rate", Rate(&StbSimOptions::nakRate)},
         {"--fail", ParseFailRule},
+        {"--burn-fault",
+         Unsigned(0xFFFFFFFF, [](StbSimOptions& o, uint64_t x) { o.burnFault = int64_t(x); })},
     };
     return table;
 }
@@ -156,6 +158,7 @@ std::string StbSimUsage()
            "  --nak-rate RATE             legacy: share of good blocks answered 'E'\n"
            "  --fail COMMAND=CODE[:N]     answer COMMAND (first word) with a receiver error,\n"
            "                              N times or always\n"
+           "  --burn-fault OFFSET         every burn stores the byte at flash OFFSET wrong\n"
            "  --help                      this text\n"
            "\n"
            "If FLASH.abs does not exist, a 1 MiB factory image is served and written there\n"

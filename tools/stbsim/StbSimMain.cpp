@@ -71,11 +71,15 @@ int main(int argc, char** argv)
     cl.options.flashFile = path;
     cf::StbSimulator* served = nullptr;
     // Runs after the simulator has tried to write the file.
-    cl.options.onBurn = [path, &served](const std::vector<uint8_t>& image) {
+    const int64_t fault = cl.options.burnFault;
+    cl.options.onBurn = [path, fault, &served](const std::vector<uint8_t>& image) {
         bool failed = served && served->Stats().fileWriteFailures > 0;
         std::fprintf(stderr, failed ? "burned %zu bytes, but %s could not be written\n"
                                     : "burned %zu bytes into %s\n",
                      image.size(), path.c_str());
+        if (fault >= 0 && uint64_t(fault) < image.size())
+            std::fprintf(stderr, "  the byte at 0x%llX was stored wrong (--burn-fault)\n",
+                         static_cast<unsigned long long>(fault));
     };
     sigset_t stopSignals = BlockStopSignals();
     cf::StbSimulator sim(std::move(flash), cl.options);
