@@ -2,8 +2,14 @@
 // programs, merge, duplicates, CSV export and apply, each on the core at 3,000
 // and 30,000 programs (a database holds at most 30,000, so the scaling is
 // measured over those two sizes), then each chanforge-cli command on files of
-// 30,000 programs, reading and writing included.
+// 30,000 programs, reading and writing included; the CSV commands also as a
+// process of their own (the chanforge-cli beside this program, started afresh
+// each time: wall time, and the child's CPU time as "cpu_ms").
 #include <benchmark/benchmark.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <memory>
@@ -23,6 +29,7 @@
 #include "Profile.h"
 #include "Prompter.h"
 #include "ReferenceOrder.h"
+#include "TemplateLoader.h"
 #include "TestSchemas.h"
 
 using namespace cf;
@@ -185,6 +192,41 @@ void BM_CliApplyCsv(benchmark::State& state) {
     RunCli(state, {"apply-csv", f.Path("in.ddd"), f.Path("edited.csv"), f.Path("out.ddd")});
 }
 
+// Runs chanforge-cli with args as a process of its own each iteration.
+void RunProcess(benchmark::State& state, std::vector<std::string> args) {
+    const std::string cli = ExecutableDir() + "/chanforge-cli";
+    args.insert(args.begin(), cli);
+    args.insert(args.end(), {"--schema", test::BundledTemplatePath()});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    rusage before{}, after{};
+    getrusage(RUSAGE_CHILDREN, &before);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        int status = 0;
+        if (posix_spawn(&pid, cli.c_str(), nullptr, nullptr, argv.data(), environ) != 0 ||
+            waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError(("cannot run " + cli).c_str());
+            break;
+        }
+    }
+    getrusage(RUSAGE_CHILDREN, &after);
+    auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    const double cpu =
+        ms(after.ru_utime) + ms(after.ru_stime) - ms(before.ru_utime) - ms(before.ru_stime);
+    state.counters["cpu_ms"] = state.iterations() ? cpu / double(state.iterations()) : 0.0;
+}
+
+void BM_ProcessExportCsv(benchmark::State& state) {
+    const Files& f = TheFiles();
+    RunProcess(state, {"export-csv", f.Path("in.ddd"), f.Path("out.csv")});
+}
+void BM_ProcessApplyCsv(benchmark::State& state) {
+    const Files& f = TheFiles();
+    RunProcess(state, {"apply-csv", f.Path("in.ddd"), f.Path("edited.csv"), f.Path("out.ddd")});
+}
+
 }  // namespace
 
 #define CORE(fn) BENCHMARK(fn)->Arg(kLargest / 10)->Arg(kLargest)->Unit(benchmark::kMillisecond)
@@ -198,5 +240,7 @@ BENCHMARK(BM_CliMerge)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliDuplicates)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliExportCsv)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CliApplyCsv)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProcessExportCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ProcessApplyCsv)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -5,6 +5,10 @@
 // efficiency = lower bound / time, throughput, and the CPU time this side
 // spent per MiB. The downloads run as a session does, connect included, once
 // with a dense firmware-like block and once with the fullest user database.
+// Paced runs also print where each packet's time went (a timeline of both
+// sides) and, before and after, this machine's own floor for a stop-and-wait
+// exchange over a pseudo-terminal. With the argument "paced" only the paced
+// line runs.
 #include "ChannelDatabase.h"
 #include "Crc32Mpeg2.h"
 #include "FlashDbImage.h"
@@ -12,14 +16,18 @@
 #include "ListBuilders.h"
 #include "PacketCommands.h"
 #include "Prompter.h"
+#include "PtyFloor.h"
 #include "SerialPort.h"
 #include "StbCommand.h"
 #include "StbSimulator.h"
 #include "TestSchemas.h"
 #include "TransferEncoder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <functional>
 #include <random>
@@ -31,9 +39,9 @@ namespace {
 
 using namespace cf;
 
-constexpr uint32_t kPacedBaud = 921600;
+constexpr uint32_t kPacedBaud = 921600;  // unless the command line names another
 constexpr double kBitsPerByte = 11.0;  // start, 8 data, parity, stop
-constexpr size_t kBlockBytes = 0x200000;
+size_t kBlockBytes = 0x200000;  // unless the command line names another size
 constexpr double kMiB = 1024.0 * 1024.0;
 
 long ThreadWakeups()
@@ -58,11 +66,16 @@ struct Figures {
     double simulatorLate = 0;  // line idle because the simulator was late, not this side
     double prescribedSeconds = 0;  // pauses the protocol takes by design, part of the bound
     long wakeups = 0;          // context switches of this side's thread
+    SerialTimeline port;       // this side's moments (paced runs)
+    std::vector<StbSimReplyMoments> replies;  // the simulator's
 };
 
-Figures Measure(StbSimulator& sim, const std::function<LinkError()>& operation)
+// Measures `operation`; with `port`, that port's moments are recorded meanwhile.
+Figures Measure(StbSimulator& sim, SerialPort* port, const std::function<LinkError()>& operation)
 {
     const StbSimStats before = sim.Stats();
+    SerialTimeline timeline;
+    if (port) port->SetTimeline(&timeline);
     const double cpu = ThreadCpuSeconds();
     const long wakeups = ThreadWakeups();
     const auto start = std::chrono::steady_clock::now();
@@ -74,6 +87,10 @@ Figures Measure(StbSimulator& sim, const std::function<LinkError()>& operation)
     const StbSimStats after = sim.Stats();
     figures.wireBytes = (after.bytesIn - before.bytesIn) + (after.bytesOut - before.bytesOut);
     figures.simulatorLate = after.lateSeconds - before.lateSeconds;
+    if (port) port->SetTimeline(nullptr);
+    figures.port = std::move(timeline);
+    figures.replies.assign(after.replyMoments.begin() + static_cast<long>(before.replyMoments.size()),
+                           after.replyMoments.end());
     return figures;
 }
 
@@ -83,6 +100,68 @@ Figures Measure(StbSimulator& sim, const std::function<LinkError()>& operation)
 EncodingFigures LastEncoding(StbCommand& command)
 {
     return command.PacketGeneration().Encoder().LastFigures();
+}
+
+using TimePoint = std::chrono::steady_clock::time_point;
+
+struct Spread {
+    double median = 0, p90 = 0, p99 = 0, mean = 0;
+};
+
+Spread SpreadOf(std::vector<double> values)
+{
+    Spread spread;
+    if (values.empty()) return spread;
+    std::sort(values.begin(), values.end());
+    const auto at = [&](double share) { return values[static_cast<size_t>(share * static_cast<double>(values.size() - 1))]; };
+    spread.median = at(0.5);
+    spread.p90 = at(0.9);
+    spread.p99 = at(0.99);
+    for (double v : values) spread.mean += v;
+    spread.mean /= static_cast<double>(values.size());
+    return spread;
+}
+
+double Micros(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+const TimePoint* FirstFrom(const std::vector<TimePoint>& moments, TimePoint t)
+{
+    const auto it = std::lower_bound(moments.begin(), moments.end(), t);
+    return it == moments.end() ? nullptr : &*it;
+}
+
+// Where the time between a reply's last byte being due and the next request
+// reaching the receiver went, packet by packet: the simulator handing the byte
+// over late, this side noticing it, this side's turnaround, and the request's
+// way to the simulator's thread; then the simulator's late start of its reply.
+void PrintTimeline(const Figures& f)
+{
+    std::vector<double> handed, noticed, turnaround, transit, started;
+    for (size_t k = 0; k + 1 < f.replies.size(); ++k) {
+        const StbSimReplyMoments& reply = f.replies[k];
+        const StbSimReplyMoments& next = f.replies[k + 1];
+        const TimePoint* filled = FirstFrom(f.port.filled, reply.due);
+        const TimePoint* sent = filled ? FirstFrom(f.port.sent, *filled) : nullptr;
+        if (!sent || *sent > next.requestRead) continue;  // not a stop-and-wait step
+        handed.push_back(Micros(reply.handed - reply.due));
+        noticed.push_back(Micros(*filled - reply.handed));
+        turnaround.push_back(Micros(*sent - *filled));
+        transit.push_back(Micros(next.requestRead - *sent));
+        started.push_back(Micros(next.start - std::max(next.requestDone, reply.due)));
+    }
+    if (handed.empty()) return;
+    std::printf("%-26s timeline of %zu packets, us        median    p90    p99   mean\n", "", handed.size());
+    const auto row = [](const char* name, const std::vector<double>& values) {
+        const Spread s = SpreadOf(values);
+        std::printf("%-28s%-34s %6.0f %6.0f %6.0f %6.0f\n", "", name, s.median, s.p90, s.p99, s.mean);
+    };
+    row("simulator hands last byte late", handed);
+    row("this side notices it after", noticed);
+    row("this side sends the next after", turnaround);
+    row("request reaches simulator after", transit);
+    row("simulator starts reply late", started);
+    std::printf("%-28s%.2f wake-ups of this side per packet\n", "",
+                static_cast<double>(f.port.woke.size()) / static_cast<double>(std::max<size_t>(1, f.port.sent.size())));
 }
 
 void Print(const char* name, uint32_t baud, size_t payload, const Figures& f, const EncodingFigures& e = {})
@@ -96,6 +175,10 @@ void Print(const char* name, uint32_t baud, size_t payload, const Figures& f, co
         if (e.waitSeconds > 0 || f.simulatorLate > 0)
             std::printf(" (link alone %.3f: less %.2f s waiting for the encoder, %.2f s simulator late)",
                         bound / (f.seconds - e.waitSeconds - f.simulatorLate), e.waitSeconds, f.simulatorLate);
+        if (!f.port.sent.empty())
+            std::printf("  this side loses %.3f ms a packet (%zu sent)",
+                        (f.seconds - bound - e.waitSeconds - f.simulatorLate) * 1e3 / static_cast<double>(f.port.sent.size()),
+                        f.port.sent.size());
     }
     std::printf("\n%-26s %-7s throughput %5.2f MB/s", "", "", static_cast<double>(payload) / f.seconds / 1e6);
     if (e.waitSeconds > 0)
@@ -104,12 +187,13 @@ void Print(const char* name, uint32_t baud, size_t payload, const Figures& f, co
     if (e.seconds > 0)
         std::printf(" + encoding %.3f s/MiB on its thread (%.2f s)", e.cpuSeconds / mib, e.seconds);
     std::printf("  %.1f thread switches/KiB\n", static_cast<double>(f.wakeups) / (mib * 1024));
+    if (baud) PrintTimeline(f);
 }
 
 // A transfer whose encoding starts with it: the transfer waits for all of it.
 Figures MeasureTransfer(StbSimulator& sim, StbCommand& command, const std::vector<uint8_t>& data)
 {
-    return Measure(sim, [&] {
+    return Measure(sim, &command.Port(), [&] {
         command.PrepareTransfer({data});
         const LinkError code = command.SetAddress(0);
         return code != kLinkOk ? code : command.TransferData(data, {}, {});
@@ -142,6 +226,17 @@ std::vector<uint8_t> BuildFullUserDatabase()
     return {};
 }
 
+// "download 2 MiB firmware" and the like, with the block size of this run.
+std::string Label(const char* verb, const char* what = "")
+{
+    char size[32];
+    if (kBlockBytes % 0x100000 == 0)
+        std::snprintf(size, sizeof size, "%zu MiB", kBlockBytes / 0x100000);
+    else
+        std::snprintf(size, sizeof size, "%zu KiB", kBlockBytes / 1024);
+    return std::string(verb) + " " + size + (*what ? " " : "") + what;
+}
+
 const std::vector<uint8_t>& FullUserDatabase()
 {
     static const std::vector<uint8_t> image = BuildFullUserDatabase();
@@ -156,16 +251,17 @@ bool RunDownload(uint32_t baud, const char* name, const std::vector<uint8_t>& da
 {
     StbSimOptions options;
     options.baud = baud;
+    options.recordTimeline = true;
     StbSimulator sim(FlashImageBuilder::StandardImage(kBlockBytes, 9), options);
     SerialPort port;
     if (data.empty() || !sim.Start() || !port.Open(sim.SlavePath(), baud ? baud : 115200, kParityEven, 1))
         return false;
     StbCommand command(port);
     Figures transfer;
-    Figures download = Measure(sim, [&] {
+    Figures download = Measure(sim, nullptr, [&] {
         command.PrepareTransfer({data});
         if (uint32_t version = 0; !ConnectToReceiver(command, version)) return kLinkTargetNotConnected;
-        transfer = Measure(sim, [&] {
+        transfer = Measure(sim, &port, [&] {
             const LinkError code = command.SetAddress(0);
             return code != kLinkOk ? code : command.TransferData(data, {}, {});
         });
@@ -183,6 +279,7 @@ bool RunLine(uint32_t baud)
     const std::vector<uint8_t> image = FlashImageBuilder::StandardImage(kBlockBytes, 9);
     StbSimOptions options;
     options.baud = baud;
+    options.recordTimeline = true;
     StbSimulator sim(image, options);
     if (!sim.Start()) {
         std::fprintf(stderr, "simulator: %s\n", sim.Error().c_str());
@@ -195,27 +292,27 @@ bool RunLine(uint32_t baud)
 
     std::vector<uint8_t> buffer(0x800000);
     uint32_t size = 0;
-    const Figures dump = Measure(sim, [&] { return command.DumpFlash(buffer, size, {}, {}, 0, 0); });
+    const Figures dump = Measure(sim, &port, [&] { return command.DumpFlash(buffer, size, {}, {}, 0, 0); });
     const bool exact = dump.code == kLinkOk && size == image.size() &&
                        std::equal(image.begin(), image.end(), buffer.begin());
-    Print(exact ? "dump 2 MiB" : "dump (MISMATCH)", baud, image.size(), dump);
+    Print(exact ? Label("dump").c_str() : "dump (MISMATCH)", baud, image.size(), dump);
 
     const std::vector<uint8_t> noise = Incompressible(kBlockBytes);
     const Figures plain = MeasureTransfer(sim, command, noise);
     const bool plainExact = sim.Sdram(0, kBlockBytes) == noise;
-    Print(plainExact ? "transfer 2 MiB random" : "transfer random (MISMATCH)", baud, noise.size(), plain,
+    Print(plainExact ? Label("transfer", "random").c_str() : "transfer random (MISMATCH)", baud, noise.size(), plain,
           LastEncoding(command));
 
     const std::vector<uint8_t> firmware = FlashImageBuilder::FirmwareLike(kBlockBytes, 21);
     const Figures packed = MeasureTransfer(sim, command, firmware);
     const bool packedExact = sim.Sdram(0, kBlockBytes) == firmware;
-    Print(packedExact ? "transfer 2 MiB firmware" : "transfer firmware (MISMATCH)", baud, firmware.size(),
+    Print(packedExact ? Label("transfer", "firmware").c_str() : "transfer firmware (MISMATCH)", baud, firmware.size(),
           packed, LastEncoding(command));
     const std::vector<std::string> commands = sim.Stats().commands;
     std::printf("%-26s %-7s receiver saw \"%s\"\n", "", "", commands.empty() ? "" : commands.back().c_str());
-    const bool firmwareDownload = RunDownload(baud, "download 2 MiB firmware", firmware);
+    const bool firmwareDownload = RunDownload(baud, Label("download", "firmware").c_str(), firmware);
     return exact && plainExact && packedExact && firmwareDownload &&
-           RunDownload(baud, "download 2 MiB user db", FullUserDatabase());
+           RunDownload(baud, Label("download", "user db").c_str(), FullUserDatabase());
 }
 
 void CrcThroughput()
@@ -230,11 +327,21 @@ void CrcThroughput()
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
-    std::printf("serial link, %zu-byte blocks, line %u baud 8E1 when paced\n", kBlockBytes, kPacedBaud);
+    // bench_serial [paced [BAUD [KIB]]]: the paced line alone, at another rate, with other blocks.
+    const bool pacedOnly = argc > 1 && std::strcmp(argv[1], "paced") == 0;
+    const uint32_t baud = argc > 2 ? static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)) : kPacedBaud;
+    if (argc > 3) kBlockBytes = std::strtoul(argv[3], nullptr, 10) * 1024;
+    if (baud == 0 || kBlockBytes == 0) {
+        std::fprintf(stderr, "usage: bench_serial [paced [BAUD [KIB]]]\n");
+        return 2;
+    }
+    std::printf("serial link, %zu-byte blocks, line %u baud 8E1 when paced\n", kBlockBytes, baud);
     CrcThroughput();
-    bool ok = RunLine(0);
-    ok = RunLine(kPacedBaud) && ok;
+    bool ok = pacedOnly || RunLine(0);
+    bench::PrintPtyFloor("before", bench::MeasurePtyFloor());
+    ok = RunLine(baud) && ok;
+    bench::PrintPtyFloor("after", bench::MeasurePtyFloor());
     return ok ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include "AppIcon.h"
 #include "CMainFrame.h"
 #include "MessageBoxPrompter.h"
+#include "SessionRecovery.h"
 #include "SettingsProfile.h"
 
 int main(int argc, char** argv) {
@@ -24,8 +25,12 @@ int main(int argc, char** argv) {
     frame.show();
     frame.LoadTemplateAtStartup();
 
+    // Unsaved edits of an editor that ended without closing come first; a
+    // recovered list stays open in place of the argument.
+    const bool recovered = SessionRecovery::Of(frame).OfferAtStartup();
+
     // One optional argument: a file to open as File > Open would ("Open with").
     const QStringList args = QApplication::arguments();
-    if (args.size() > 1) frame.OpenFile(args.at(1).toStdString());
+    if (args.size() > 1 && !recovered) frame.OpenFile(args.at(1).toStdString());
     return QApplication::exec();
 }

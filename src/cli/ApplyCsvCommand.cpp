@@ -18,7 +18,10 @@ std::string ApplyCsvCommand::Help() const {
            "writes OUT. Rows are found by sat_id, tp_id and prog_id; every other cell that\n"
            "differs is written; the program order follows the rows, programs without a row\n"
            "keep their order after them. All or nothing: the first fault is reported with\n"
-           "its line and column and OUT is not written.\n"
+           "its line and column and OUT is not written. Two rows that give one satellite\n"
+           "or TP different values are a fault, and so is a name with a control\n"
+           "character. A FILE in which two programs share sat_id, tp_id and prog_id is\n"
+           "refused.\n"
            "\n"
            "Options:\n"
            "  --delete-missing  delete the programs that have no row\n" +
@@ -42,7 +45,9 @@ int ApplyCsvCommand::Run(const std::vector<std::string>& args, CommandContext& c
     const CsvApplyResult result = ApplyCsv(
         list->db, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
         options);
-    if (!result.ok) return Fail(ctx, files[1] + ": " + CsvErrorText(result.error));
+    // Line 0: the fault lies in FILE, not in the CSV.
+    if (!result.ok)
+        return Fail(ctx, files[result.error.line ? 1 : 0] + ": " + CsvErrorText(result.error));
     if (!Save(ctx, session, list->db, files[0], files[2])) return kExitFailure;
     ctx.out << CsvApplySummaryText(result) << "\n";
     return kExitOk;

@@ -13,11 +13,13 @@ std::string MergeCommand::Summary() const {
 std::string MergeCommand::Help() const {
     return "Usage: chanforge-cli merge IN OTHER OUT\n"
            "\n"
-           "Adds to IN what OTHER has and IN lacks: satellites (by orbit), TPs (by\n"
-           "polarisation and frequency within 2 MHz) and programs (matched as reorder\n"
-           "does), with fresh ids, each new program after the last one of its TP. Nothing\n"
-           "of IN changes otherwise. Writes OUT by its extension and prints one line:\n"
-           "matched, not in OTHER, in OTHER but missing here, and what was added. When the\n"
+           "Adds to IN what OTHER has and IN lacks: satellites (by orbit when both lists\n"
+           "know it, else by name), TPs (by polarisation and frequency within 2 MHz) and\n"
+           "programs (matched as reorder does), with fresh ids, each new program after\n"
+           "the last one of its TP. A new program keeps its favourite groups whose names\n"
+           "IN has and leaves the others. Nothing of IN changes otherwise, its group\n"
+           "names included. Writes OUT by its extension and prints one line: matched,\n"
+           "not in OTHER, in OTHER but missing here, and what was added. When the\n"
            "additions do not fit the database, nothing is written.\n"
            "\n"
            "Options:\n" +

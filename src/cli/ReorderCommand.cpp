@@ -42,8 +42,9 @@ std::string ReorderCommand::Help() const {
            "Options:\n"
            "  --reference REF the list whose order to take\n"
            "  --unmatched WHAT  end (default) or delete: the programs REF lacks\n"
-           "  --favorites     also take the favourite groups of matched programs and REF's\n"
-           "                  group names\n"
+           "  --favorites     also take REF's favourite group names and the groups of the\n"
+           "                  matched programs; the other programs stay in the groups whose\n"
+           "                  names REF also has and leave the others\n"
            "  --by KEY        sort by name, service-id or frequency\n"
            "  --descending    sort from the highest key down\n" +
            CommonOptionsHelp();

@@ -25,6 +25,27 @@ void StoreUnits(uint8_t* field, std::u16string_view units) {
     }
 }
 
+// The common case of a name in plain ASCII, read without the unshaping and
+// UTF-16 round it does not need: its first line (up to a CR LF) as it stands.
+// False, text cleared, for a name with any other unit, and for one made of
+// blanks only (a neutral run, which the unshaping turns round).
+bool DecodeAsciiName(std::string& text, const uint8_t* field, size_t n) {
+    bool printable = false;
+    for (size_t i = 0; i + 1 < n; i += 2) {
+        if (field[i] != 0 || field[i + 1] >= 0x80) {
+            text.clear();
+            return false;
+        }
+        const char c = static_cast<char>(field[i + 1]);
+        if (c == 0) break;
+        if (c == '\r' && i + 3 < n && field[i + 2] == 0 && field[i + 3] == '\n') break;
+        printable = printable || (c != ' ' && c != '\t');
+        text.push_back(c);
+    }
+    if (!printable) text.clear();
+    return printable;
+}
+
 }  // namespace
 
 bool EncodeName(uint8_t* field, std::string_view text, size_t n) {
@@ -43,6 +64,7 @@ bool EncodeName(uint8_t* field, std::string_view text, size_t n) {
 bool DecodeName(std::string& text, const uint8_t* field, size_t n) {
     text.clear();
     if (field == nullptr || n < 2 || n >= kNameDecodeLimit) return false;
+    if (DecodeAsciiName(text, field, n)) return true;
     std::u16string units = LoadUnits(field, n);
     UnshapeArabic(units);
     Utf16ToUtf8(units, text);

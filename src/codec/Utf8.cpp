@@ -118,4 +118,20 @@ std::string CutUtf8(std::string_view text, size_t maxChars, size_t maxBytes) {
     return std::string(text.substr(0, bytes));
 }
 
+char32_t FoldLetterCase(char32_t c) {
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+    if (c == 0x178) return 0xFF;  // Ÿ: its small letter lies in Latin-1
+    if (c >= 0x100 && c <= 0x17E && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149) {
+        // Latin Extended-A pairs capital/small as even/odd, except 0x139-0x148
+        // and 0x179-0x17E, which pair odd/even.
+        const bool oddCapitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (oddCapitals ? (c & 1) : !(c & 1)) return c + 1;
+        return c;
+    }
+    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
+    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
+    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+    return c;
+}
+
 }  // namespace cf

@@ -17,4 +17,9 @@ void Utf16ToUtf8(std::u16string_view in, std::string& out);
 // a UTF-8 sequence.
 std::string CutUtf8(std::string_view text, size_t maxChars, size_t maxBytes);
 
+// The simple one-to-one lower case of the capitals of ASCII, Latin-1, Latin
+// Extended-A, Greek and Cyrillic (the scripts receivers' lists use); every
+// other character as it is.
+char32_t FoldLetterCase(char32_t c);
+
 }  // namespace cf

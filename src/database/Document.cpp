@@ -62,7 +62,7 @@ bool Document::CanDownload() const {
 bool Document::OpenFile(const std::string& path, const OpenChoices& choices) {
     m_path = path;
     m_extension = std::string(Tail(path, 3));
-    const bool opened = OpenDatabaseFile(m_db, m_navigator, m_profile, path, choices);
+    const bool opened = OpenDatabaseFile(m_db, m_navigator, m_profile, path, choices, &m_import);
     m_hooks.TreeChanged();
     if (!opened) {
         ForgetFile();
@@ -71,6 +71,15 @@ bool Document::OpenFile(const std::string& path, const OpenChoices& choices) {
     m_hooks.SetTitle(std::string(kAppTitle) + " - " + path);
     m_modified = false;
     return true;
+}
+
+void Document::TakeLoaded(const std::string& path) {
+    m_path = path;
+    m_extension = std::string(Tail(path, 3));
+    m_navigator.BuildNavigatorTree();
+    m_hooks.TreeChanged();
+    m_hooks.SetTitle(std::string(kAppTitle) + " - " + path);
+    m_modified = true;
 }
 
 bool Document::SaveFile(const std::string& path) {

@@ -57,6 +57,13 @@ public:
     // names the path and ModifiedFlag is clear. On failure no file is open and
     // the title stays; the loader (or this function) has shown the message.
     bool OpenFile(const std::string& path, const OpenChoices& choices);
+    // What the last OpenFile's import took in and left out (not an import: empty).
+    const ImportSummary& LastImport() const { return m_import; }
+
+    // Takes a database that another reader loaded (a recovery copy) as the
+    // file at path, with unsaved edits: the tree is rebuilt from it and the
+    // title names path, so that Save writes path.
+    void TakeLoaded(const std::string& path);
 
     // Saves the database to path by its extension ("abs" asks for the area).
     // True and ModifiedFlag cleared on success; false, flag kept, on failure or
@@ -96,6 +103,7 @@ private:
     std::string m_path;
     std::string m_extension;
     bool m_modified = false;
+    ImportSummary m_import;
 };
 
 }  // namespace cf

@@ -15,8 +15,24 @@ namespace cf {
 
 namespace {
 
+// The Enigma2 import tells its own, fuller summary; the common one gets its
+// programs and the services left out for want of PIDs.
+bool ReadEnigma2(ChannelDatabase& db, const Profile& profile, const std::string& path,
+                 const OpenChoices& choices, ImportSummary* summary) {
+    Enigma2ImportSummary read;
+    if (!Enigma2Import(db, profile, path, choices.audioChannel, choices.withoutPids, &read))
+        return false;
+    if (summary) {
+        summary->import = true;
+        summary->programs = read.programs;
+        summary->withoutPids = read.withoutPids;
+    }
+    return true;
+}
+
 bool LoadByKind(ChannelDatabase& db, NavigatorModel& navigator, const Profile& profile,
-                FileKind kind, const std::string& path, const OpenChoices& choices) {
+                FileKind kind, const std::string& path, const OpenChoices& choices,
+                ImportSummary* summary) {
     switch (kind) {
         case FileKind::Abs:
             return choices.area == DatabaseArea::User ? LoadUserFromImage(db, path)
@@ -31,11 +47,11 @@ bool LoadByKind(ChannelDatabase& db, NavigatorModel& navigator, const Profile& p
             // A file that could not be read is a failed open, not an empty
             // database shown under the file's name.
             return SatCodexImport(db, navigator, profile, path, choices.audioChannel,
-                                  choices.withoutPids) != 0;
+                                  choices.withoutPids, summary) != 0;
         case FileKind::Txt:
-            return ImportTextFile(db, navigator, profile, path);
+            return ImportTextFile(db, navigator, profile, path, summary);
         case FileKind::Enigma2:
-            return Enigma2Import(db, profile, path, choices.audioChannel, choices.withoutPids);
+            return ReadEnigma2(db, profile, path, choices, summary);
         case FileKind::Unknown:
             break;
     }
@@ -59,9 +75,10 @@ FileKind FileKindOf(std::string_view path) {
 }
 
 bool OpenDatabaseFile(ChannelDatabase& db, NavigatorModel& navigator, const Profile& profile,
-                      const std::string& path, const OpenChoices& choices) {
+                      const std::string& path, const OpenChoices& choices, ImportSummary* summary) {
+    if (summary) *summary = ImportSummary{};
     const FileKind kind = FileKindOf(path);
-    if (!LoadByKind(db, navigator, profile, kind, path, choices)) {
+    if (!LoadByKind(db, navigator, profile, kind, path, choices, summary)) {
         // The imports fill the tree as they go; a failed open shows none of it.
         navigator.ClearNavigatorTree();
         db.Reset();

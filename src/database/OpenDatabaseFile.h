@@ -3,6 +3,8 @@
 #include <string>
 #include <string_view>
 
+#include "ImportSummary.h"
+
 namespace cf {
 
 class ChannelDatabase;
@@ -37,8 +39,10 @@ inline constexpr const char* kMsgOpenUnsupported = "not support open the file th
 // navigator filled as it reads; Enigma2 settings are imported whole and the
 // navigator built from them. True when db and navigator show the file. False
 // after a message (the reader's own, or kMsgOpenUnsupported for another kind),
-// with db reset and navigator empty.
+// with db reset and navigator empty. summary (if given) tells what an import
+// took in and left out; it is empty for a database file.
 bool OpenDatabaseFile(ChannelDatabase& db, NavigatorModel& navigator, const Profile& profile,
-                      const std::string& path, const OpenChoices& choices);
+                      const std::string& path, const OpenChoices& choices,
+                      ImportSummary* summary = nullptr);
 
 }  // namespace cf

@@ -78,17 +78,69 @@ void ProgramListModel::SetUpColumns(int kind) {
     m_rowSlots.clear();
     m_node = nullptr;
     m_columns.clear();
-    m_columns.push_back({kIndexHeading, kIndexColumnWidth, -1, 0});
+    m_columns.push_back(
+        {kIndexHeading, kIndexColumnWidth, -1, 0, PlaceColumn::None, kIndexHeading});
     if (const FieldList* table = m_db.Schema().GetFieldList(kind, false)) {
         for (size_t i = 0; i < table->size(); ++i) {
             const NodeField& field = (*table)[i];
             if (field.IsEmpty()) break;
             if (field.masked) continue;
-            m_columns.push_back(
-                {field.name, ColumnWidthFor(field.name), static_cast<int>(i), field.pos});
+            m_columns.push_back({field.name, ColumnWidthFor(field.name), static_cast<int>(i),
+                                 field.pos, PlaceColumn::None, ReadableHeading(field.name)});
         }
     }
+    m_fieldColumns = m_columns.size();
     if (m_observer) m_observer->ColumnsChanged();
+}
+
+bool ProgramListModel::NodeShowsPlaces(const NavNode* node) {
+    return node && (node->kind == kNavAllServices || node->kind == kNavFavoriteRoot ||
+                    node->kind == kNavFavoriteGroup);
+}
+
+void ProgramListModel::SetPlaceColumns(bool shown) {
+    m_columns.resize(m_fieldColumns);
+    if (!shown) return;
+    const struct {
+        const char* heading;
+        PlaceColumn place;
+    } places[] = {{kSatelliteHeading, PlaceColumn::Satellite},
+                  {kTpHeading, PlaceColumn::Transponder},
+                  {kFrequencyHeading, PlaceColumn::Frequency}};
+    for (const auto& p : places)
+        m_columns.push_back({p.heading, kDefaultColumnWidth, -1, 0, p.place, p.heading});
+}
+
+std::string ProgramListModel::PlaceText(uint32_t slot, PlaceColumn place) const {
+    const ProgramPlace found = m_places.Find(m_db, slot);
+    switch (place) {
+        case PlaceColumn::Satellite:
+            return found.satellite;
+        case PlaceColumn::Transponder:
+            return found.tp;
+        case PlaceColumn::Frequency:
+            return found.frequency;
+        case PlaceColumn::None:
+            break;
+    }
+    return {};
+}
+
+ListTypeCounts ProgramListModel::TypeCounts() const {
+    ListTypeCounts counts;
+    const FieldList* table = PositionTable();
+    const int type = table ? FindFieldIndex(table, kServiceTypeField) : -1;
+    if (type < 0) return counts;
+    const NodeField& field = (*table)[static_cast<size_t>(type)];
+    std::string text;
+    for (const uint32_t slot : m_rowSlots) {
+        if (!ReadField(slot, field, text)) continue;
+        if (text == "1")
+            ++counts.tv;
+        else if (text == "0")
+            ++counts.radio;
+    }
+    return counts;
 }
 
 const FieldList* ProgramListModel::PositionTable() const {
@@ -123,9 +175,12 @@ bool ProgramListModel::PassesFilter(uint32_t slot, int serviceTypeIndex) const {
 std::string ProgramListModel::CellText(int row, int column) const {
     if (!ValidRow(row) || column < 0 || column >= ColumnCount()) return {};
     if (column == 0) return FormatRowNumber(row);
+    const uint32_t slot = m_rowSlots[static_cast<size_t>(row)];
+    if (const PlaceColumn place = m_columns[static_cast<size_t>(column)].place;
+        place != PlaceColumn::None)
+        return PlaceText(slot, place);
     const FieldList* table = PositionTable();
     if (!table) return {};
-    const uint32_t slot = m_rowSlots[static_cast<size_t>(row)];
     // A field that cannot be read leaves no cell: the next readable field
     // takes its column.
     int filled = 0;
@@ -172,10 +227,18 @@ void ProgramListModel::RebuildGroupLabelTable() {
 
 void ProgramListModel::FillProgramList(NavNode* node) {
     bool noServiceType = false;
-    BeginRowChange();
+    // Another column set is a new layout for the views, not just new rows.
+    const bool places = NodeShowsPlaces(node) && m_fieldColumns > 1;
+    const bool newColumns = places != ShowsPlaceColumns();
+    if (!newColumns)
+        BeginRowChange();
+    else if (m_observer)
+        m_observer->ColumnsAboutToChange();
     m_rows.clear();
     m_rowSlots.clear();
     RebuildGroupLabelTable();
+    if (newColumns) SetPlaceColumns(places);
+    if (places) m_places.Build(m_db);
     m_node = node;
     const FieldList* table = PositionTable();
     if (node && node->kind != kNavSatelliteRoot && table && !table->empty()) {
@@ -202,7 +265,10 @@ void ProgramListModel::FillProgramList(NavNode* node) {
             m_rowSlots.push_back(s);
         }
     }
-    EndRowChange();
+    if (!newColumns)
+        EndRowChange();
+    else if (m_observer)
+        m_observer->ColumnsChanged();
     // Shown once the rows are consistent again, so a repaint behind the box is safe.
     if (noServiceType) m_db.prompter().message(kMsgNoServiceType);
 }

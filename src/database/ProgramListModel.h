@@ -9,6 +9,7 @@
 
 #include "NavigatorModel.h"
 #include "NodeSchema.h"
+#include "ProgramPlaces.h"
 
 namespace cf {
 
@@ -32,12 +33,27 @@ inline constexpr const char* kMsgDelFailedNoNode = "del failed 2";
 inline constexpr const char* kMsgDelFailedIndex = "del failed 3";
 inline constexpr const char* kMsgDelFailedNoList = "del failed 4";
 
-// One list column: the Index column (fieldIndex -1) or a program field.
+// The read-only columns that say where a program is received, shown after the
+// field columns in the lists that mix programs of several TPs.
+enum class PlaceColumn { None, Satellite, Transponder, Frequency };
+inline constexpr const char* kSatelliteHeading = "Satellite";
+inline constexpr const char* kTpHeading = "TP";
+inline constexpr const char* kFrequencyHeading = "Frequency";
+
+// One list column: the Index column (fieldIndex -1), a program field or a place column.
 struct ListColumn {
-    std::string heading;
+    std::string heading;  // the field's name (as CSV and the command line name it)
     int width = kDefaultColumnWidth;
     int fieldIndex = -1;  // index into the program position table
     int pos = 0;          // the field's list position (1-based); 0 for Index
+    PlaceColumn place = PlaceColumn::None;
+    std::string label;  // what the column's header shows
+};
+
+// The listed programs by service type.
+struct ListTypeCounts {
+    int tv = 0;
+    int radio = 0;
 };
 
 // What a row stands for: entry `index` of `node`'s slot list.
@@ -153,6 +169,10 @@ public:
     void SetUpColumns(int kind = 2);
     const std::vector<ListColumn>& Columns() const { return m_columns; }
     int ColumnCount() const { return static_cast<int>(m_columns.size()); }
+    // Whether the place columns follow the field columns; a fill switches them
+    // on for "All Services", the favourite root and the favourite groups.
+    bool ShowsPlaceColumns() const { return m_columns.size() > m_fieldColumns; }
+    static bool NodeShowsPlaces(const NavNode* node);
 
     // ---- rows ----
     // Lists the live programs of node under the filter and rebuilds the group
@@ -175,6 +195,9 @@ public:
     // The text of one cell: "%3d" of the 1-based row number in column 0, the
     // shown form of the field value elsewhere; empty outside the list.
     std::string CellText(int row, int column) const;
+
+    // The listed programs that are TV and radio (by "Service Type").
+    ListTypeCounts TypeCounts() const;
 
     // Group labels for the program dialog; rebuilt by every fill.
     const GroupLabelTable& GroupLabels() const { return m_groupLabels; }
@@ -235,12 +258,16 @@ private:
     ListEdit Refill(NavNode* node, int select);
     void BeginRowChange();
     void EndRowChange();
+    void SetPlaceColumns(bool shown);
+    std::string PlaceText(uint32_t slot, PlaceColumn place) const;
 
     ChannelDatabase& m_db;
     NavigatorModel& m_navigator;
     const Profile& m_profile;
     ProgramListObserver* m_observer = nullptr;
     std::vector<ListColumn> m_columns;
+    size_t m_fieldColumns = 0;  // Index and the field columns
+    ProgramPlaces m_places;
     NavNode* m_node = nullptr;
     int m_filter = kFilterAll;
     std::vector<RowRef> m_rows;

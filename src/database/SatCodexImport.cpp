@@ -137,12 +137,14 @@ std::optional<SdxRecord> NextRecord(ByteReader& reader) {
 
 class SdxImporter {
 public:
-    SdxImporter(ChannelDatabase& db, NavigatorModel& navigator, int audioChannel, bool withoutPids)
+    SdxImporter(ChannelDatabase& db, NavigatorModel& navigator, int audioChannel, bool withoutPids,
+                ImportSummary& summary)
         : m_db(db),
           m_nav(navigator),
           m_fields(db),
           m_audioChannel(std::to_string(audioChannel)),
-          m_withoutPids(withoutPids) {}
+          m_withoutPids(withoutPids),
+          m_summary(summary) {}
 
     // Reads whole records until the file ends; false when a full database stopped it.
     bool ReadRecords(ByteReader& reader);
@@ -170,6 +172,7 @@ private:
     FieldIndexCache m_fields;
     std::string m_audioChannel;
     bool m_withoutPids;
+    ImportSummary& m_summary;
     uint32_t m_satSerial = 1;
     // Next tp_id of each satellite item and next prog_id of each TP item: a
     // satellite or TP that the file comes back to after another one continues
@@ -282,11 +285,15 @@ NavItem* SdxImporter::TpStep(NavItem& satItem, const SdxRecord& record) {
 
 void SdxImporter::ProgramStep(NavItem& tpItem, const SdxRecord& record) {
     const bool tv = record.IsTv();
-    if (!m_withoutPids && (tv ? record.Number(kVideoPid) : record.Number(kAudioPid)) == 0) return;
+    if (!m_withoutPids && (tv ? record.Number(kVideoPid) : record.Number(kAudioPid)) == 0) {
+        ++m_summary.withoutPids;
+        return;
+    }
     const NavNode* tp = tpItem.node();
     if (!tp) return;
     std::optional<NewNodeResult> created = m_db.NewNode(kProgNode);
     if (!created) return;
+    ++m_summary.programs;
     const int slot = created->slot;
     // "Left"/"Right" stand in the numeric columns only; a service that happens
     // to be called so keeps its name.
@@ -312,10 +319,16 @@ bool SdxImporter::ReadRecords(ByteReader& reader) {
         const SdxRecord& record = *next;
         if (NavItem* sat = SatelliteStep(record)) satItem = sat;
         if (m_db.DatabaseFull()) return false;
-        if (!satItem) continue;
+        if (!satItem) {
+            ++m_summary.withoutTp;
+            continue;
+        }
         if (NavItem* tp = TpStep(*satItem, record)) tpItem = tp;
         if (m_db.DatabaseFull()) return false;
-        if (!tpItem) continue;
+        if (!tpItem) {
+            ++m_summary.withoutTp;
+            continue;
+        }
         ProgramStep(*tpItem, record);
         if (m_db.DatabaseFull()) return false;
     }
@@ -333,7 +346,10 @@ void StoreImportWithoutPids(Profile& profile, bool withoutPids) {
 }
 
 int SatCodexImport(ChannelDatabase& db, NavigatorModel& navigator, const Profile& profile,
-                   const std::string& path, int audioChannel, bool withoutPids) {
+                   const std::string& path, int audioChannel, bool withoutPids,
+                   ImportSummary* summary) {
+    ImportSummary counts;
+    counts.import = true;
     if (path.empty()) return 0;
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes)) {
@@ -346,8 +362,9 @@ int SatCodexImport(ChannelDatabase& db, NavigatorModel& navigator, const Profile
     navigator.InsertRootItems();
     db.SetDatabaseFull(false);
     ByteReader reader(bytes);
-    SdxImporter importer(db, navigator, audioChannel, withoutPids);
+    SdxImporter importer(db, navigator, audioChannel, withoutPids, counts);
     if (!importer.ReadRecords(reader)) db.prompter().message(kSdxDatabaseFullMessage);
+    if (summary) *summary = counts;
     db.CreateDefaultFavoriteGroups(profile);
     navigator.InsertFavoriteGroupItems();
     return 1;

@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <string>
 
+#include "ImportSummary.h"
+
 namespace cf {
 
 class ChannelDatabase;
@@ -39,10 +41,12 @@ void StoreImportWithoutPids(Profile& profile, bool withoutPids);
 // and fills navigator, which shows db, as it reads. Every program gets
 // audioChannel. A TV record without a video PID or a radio record without an
 // audio PID is skipped, unless withoutPids: then it imports with its PIDs 0
-// (the receiver finds them from the service ID when it tunes). Returns 1 when the file was read (also when a full database
-// stopped it early, after "not additionial size to load data."), 0 for an empty
-// path or, after "Open Sdx file fail!", a file that cannot be opened.
+// (the receiver finds them from the service ID when it tunes). Returns 1 when the file was read
+// (also when a full database stopped it early, after "not additionial size to load data."), 0 for
+// an empty path or, after "Open Sdx file fail!", a file that cannot be opened. When the file was
+// read, summary (if given) counts the programs and the skipped services.
 int SatCodexImport(ChannelDatabase& db, NavigatorModel& navigator, const Profile& profile,
-                   const std::string& path, int audioChannel, bool withoutPids = false);
+                   const std::string& path, int audioChannel, bool withoutPids = false,
+                   ImportSummary* summary = nullptr);
 
 }  // namespace cf

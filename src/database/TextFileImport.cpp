@@ -121,12 +121,16 @@ public:
     bool ReadLines(ByteReader& reader) {
         LineFields fields;
         while (ReadLine(reader, fields)) {
+            ++m_linesRead;
             const char first = fields[0].empty() ? '\0' : fields[0][0];
             if (first == ';') continue;
+            if (first != '*') ++m_programs;
             if (!(first == '*' ? AddSatellite(fields) : AddProgram(fields))) return false;
         }
         return true;
     }
+    int LinesRead() const { return m_linesRead; }
+    int Programs() const { return m_programs; }
 
 private:
     int Field(int kind, const char* name) { return m_fields(kind, name); }
@@ -147,6 +151,8 @@ private:
     FieldIndexCache m_fields;
     const int m_progIdField;  // the index the id search reads
     NavItem* m_satellite = nullptr;
+    int m_linesRead = 0;
+    int m_programs = 0;
     std::unordered_map<std::string, NavItem*> m_tpByKey;  // of m_satellite, by folded key
     LowestFreeIds m_satIds{kMaxSatId};
     LowestFreeIds m_tpIds{kMaxChildId};
@@ -246,10 +252,16 @@ bool TextImporter::AddProgram(const LineFields& fields) {
     return true;
 }
 
+// Lines of a text: those ended by LF, and a last one without.
+int LineCount(const std::vector<uint8_t>& bytes) {
+    const auto count = static_cast<int>(std::count(bytes.begin(), bytes.end(), uint8_t('\n')));
+    return count + (!bytes.empty() && bytes.back() != '\n' ? 1 : 0);
+}
+
 }  // namespace
 
 bool ImportTextFile(ChannelDatabase& db, NavigatorModel& navigator, const Profile& profile,
-                    const std::string& path) {
+                    const std::string& path, ImportSummary* summary) {
     if (path.empty()) return false;
     std::vector<uint8_t> bytes;
     if (!ReadWholeFile(path, bytes)) {
@@ -272,6 +284,12 @@ bool ImportTextFile(ChannelDatabase& db, NavigatorModel& navigator, const Profil
     if (!importer.ReadLines(reader)) return false;
     db.CreateDefaultFavoriteGroups(profile);
     navigator.InsertFavoriteGroupItems();
+    if (summary) {
+        *summary = ImportSummary{};
+        summary->import = true;
+        summary->programs = importer.Programs();
+        summary->unreadLines = std::max(0, LineCount(bytes) - importer.LinesRead());
+    }
     return true;
 }
 

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "ImportSummary.h"
+
 namespace cf {
 
 class ChannelDatabase;
@@ -20,7 +22,8 @@ inline constexpr const char* kTextUnrecognizedMessage = "Unrecognized Text File!
 // after its message, when the file cannot be opened or starts with a UTF-16
 // byte-order mark, or a program line comes before any satellite; false without
 // a message when the database is full. On false the caller clears the tree.
+// On true, summary (if given) counts the programs and the lines left unread.
 bool ImportTextFile(ChannelDatabase& db, NavigatorModel& navigator, const Profile& profile,
-                    const std::string& path);
+                    const std::string& path, ImportSummary* summary = nullptr);
 
 }  // namespace cf

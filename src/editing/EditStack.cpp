@@ -62,6 +62,12 @@ void EditStack::Push(std::unique_ptr<Step> step) {
 
 void EditStack::SetLimit(size_t limit) {
     m_limit = std::max<size_t>(limit, 1);
+    // Steps that can be redone go first, the farthest first: the done ones
+    // are what the database holds now, and a redo needs every step before it.
+    while (m_steps.size() > m_limit && m_steps.size() > m_index) {
+        m_steps.pop_back();
+        if (m_clean > static_cast<long>(m_steps.size())) m_clean = -1;
+    }
     while (m_steps.size() > m_limit) {
         m_steps.pop_front();
         if (m_index > 0) --m_index;

@@ -67,7 +67,8 @@ public:
     // Steps held, and how many of them are done (the rest can be redone).
     size_t Count() const { return m_steps.size(); }
     size_t Index() const { return m_index; }
-    // At most limit steps are kept (at least 1); older ones are dropped.
+    // At most limit steps are kept (at least 1): steps that can be redone are
+    // dropped first (the farthest first), then the oldest done ones.
     void SetLimit(size_t limit);
     size_t Limit() const { return m_limit; }
     // Bytes the recorded steps hold (their runs and copies, with bookkeeping).

@@ -9,6 +9,7 @@
 #include "NavigatorModel.h"
 #include "RowEdits.h"
 #include "RowMoves.h"
+#include "Utf8.h"
 
 namespace cf {
 
@@ -31,22 +32,6 @@ char32_t NextCodePoint(std::string_view s, size_t& i) {
         ++i;
     }
     return cp;
-}
-
-// Lower case of the capitals of Latin-1, Latin Extended-A, Greek and Cyrillic.
-char32_t FoldCase(char32_t c) {
-    if (c >= 'A' && c <= 'Z') return c + 32;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149) {
-        // Pairs: capital even, small odd, except 0x139-0x148 and 0x179-0x17E (odd capitals).
-        const bool oddCapitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (oddCapitals ? (c % 2 == 1) : (c % 2 == 0)) return c + 1;
-        return c;
-    }
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 32;
-    if (c >= 0x410 && c <= 0x42F) return c + 32;
-    if (c >= 0x400 && c <= 0x40F) return c + 80;
-    return c;
 }
 
 struct SortEntry {
@@ -109,8 +94,8 @@ std::vector<SortEntry> ReadKeys(const ProgramListModel& list, const std::vector<
 int DefaultNameCompare(std::string_view a, std::string_view b) {
     size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        const char32_t x = FoldCase(NextCodePoint(a, i));
-        const char32_t y = FoldCase(NextCodePoint(b, j));
+        const char32_t x = FoldLetterCase(NextCodePoint(a, i));
+        const char32_t y = FoldLetterCase(NextCodePoint(b, j));
         if (x != y) return x < y ? -1 : 1;
     }
     if (i < a.size() || j < b.size()) return i < a.size() ? 1 : -1;

@@ -1,13 +1,15 @@
 #include "Csv.h"
 
+#include <algorithm>
+
 namespace cf {
 
 namespace {
 
 class CsvReader {
 public:
-    CsvReader(std::string_view text, std::vector<CsvRow>& rows, CsvError& error)
-        : m_text(text), m_rows(rows), m_error(error) {}
+    CsvReader(std::string_view text, CsvError& error, const CsvRowSink& sink)
+        : m_text(text), m_error(error), m_sink(sink) {}
 
     bool Run();
 
@@ -16,20 +18,24 @@ private:
     char Peek() const { return m_text[m_pos]; }
     bool AtLineEnd() const { return !AtEnd() && (Peek() == '\n' || Peek() == '\r'); }
     void SkipLineEnd();
+    // The next cell of the record, empty; the strings of the last record are
+    // used again, so that reading allocates next to nothing.
+    std::string& NextCell();
     bool ReadQuoted(std::string& cell);
     bool ReadPlain(std::string& cell);
     bool Fail(size_t line, const char* message) {
-        m_error = {line, m_row.cells.size() + 1, message};
+        m_error = {line, m_count, message};
         return false;
     }
-    void EndRow();
+    bool EndRow();
 
     std::string_view m_text;
-    std::vector<CsvRow>& m_rows;
     CsvError& m_error;
+    const CsvRowSink& m_sink;
     size_t m_pos = 0;
     size_t m_line = 1;
     CsvRow m_row;
+    size_t m_count = 0;  // cells of the record so far
     bool m_rowHasQuote = false;
 };
 
@@ -37,6 +43,13 @@ void CsvReader::SkipLineEnd() {
     if (Peek() == '\r' && m_pos + 1 < m_text.size() && m_text[m_pos + 1] == '\n') ++m_pos;
     ++m_pos;
     ++m_line;
+}
+
+std::string& CsvReader::NextCell() {
+    if (m_count == m_row.cells.size()) m_row.cells.emplace_back();
+    std::string& cell = m_row.cells[m_count++];
+    cell.clear();
+    return cell;
 }
 
 bool CsvReader::ReadQuoted(std::string& cell) {
@@ -64,78 +77,92 @@ bool CsvReader::ReadQuoted(std::string& cell) {
 }
 
 bool CsvReader::ReadPlain(std::string& cell) {
-    while (!AtEnd() && Peek() != ',' && !AtLineEnd()) {
-        if (Peek() == '"')
-            return Fail(m_line, "a quote inside a field that does not start with one");
-        cell.push_back(Peek());
-        ++m_pos;
+    const size_t start = m_pos;
+    for (; !AtEnd(); ++m_pos) {
+        const char c = Peek();
+        if (c == ',' || c == '\n' || c == '\r') break;
+        if (c == '"') return Fail(m_line, "a quote inside a field that does not start with one");
     }
+    cell.assign(m_text.data() + start, m_pos - start);
     return true;
 }
 
-void CsvReader::EndRow() {
-    const bool blank = m_row.cells.size() == 1 && m_row.cells[0].empty() && !m_rowHasQuote;
-    if (!blank) m_rows.push_back(std::move(m_row));
-    m_row = {};
+bool CsvReader::EndRow() {
+    const bool blank = m_count == 1 && m_row.cells[0].empty() && !m_rowHasQuote;
+    m_row.cells.resize(m_count);
+    m_count = 0;
     m_rowHasQuote = false;
+    return blank || m_sink(m_row);
 }
 
 bool CsvReader::Run() {
     if (m_text.substr(0, 3) == "\xEF\xBB\xBF") m_pos = 3;
     while (!AtEnd()) {
-        if (m_row.cells.empty()) m_row.line = m_line;
-        std::string cell;
+        if (m_count == 0) m_row.line = m_line;
         const bool quoted = Peek() == '"';
         m_rowHasQuote |= quoted;
+        std::string& cell = NextCell();
         if (!(quoted ? ReadQuoted(cell) : ReadPlain(cell))) return false;
-        m_row.cells.push_back(std::move(cell));
         if (AtEnd()) break;
         if (Peek() == ',') {
             ++m_pos;
             // A comma at the very end still opens one last, empty field.
-            if (AtEnd() || AtLineEnd()) m_row.cells.emplace_back();
+            if (AtEnd() || AtLineEnd()) NextCell();
             if (AtEnd()) break;
             if (!AtLineEnd()) continue;
         }
         SkipLineEnd();
-        EndRow();
+        if (!EndRow()) return false;
     }
-    if (!m_row.cells.empty()) EndRow();
-    return true;
+    return m_count == 0 || EndRow();
 }
 
 bool NeedsQuotes(std::string_view field) {
-    return field.find_first_of(",\"\r\n") != std::string_view::npos ||
-           (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+    if (!field.empty() && (field.front() == ' ' || field.back() == ' ')) return true;
+    for (const char c : field)
+        if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+    return false;
 }
 
 }  // namespace
 
 std::string CsvErrorText(const CsvError& error) {
+    if (error.line == 0) return error.message;
     std::string text = "line " + std::to_string(error.line);
     if (error.column) text += ", column " + std::to_string(error.column);
     return text + ": " + error.message;
 }
 
+bool ForEachCsvRow(std::string_view text, CsvError& error, const CsvRowSink& sink) {
+    return CsvReader(text, error, sink).Run();
+}
+
 bool ParseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error) {
     rows.clear();
-    return CsvReader(text, rows, error).Run();
+    rows.reserve(size_t(std::count(text.begin(), text.end(), '\n')) + 1);
+    return ForEachCsvRow(text, error, [&](CsvRow& row) {
+        rows.push_back(std::move(row));
+        return true;
+    });
+}
+
+void AppendCsvCell(std::string& out, std::string_view cell) {
+    if (!NeedsQuotes(cell)) {
+        out += cell;
+        return;
+    }
+    out.push_back('"');
+    for (char c : cell) {
+        if (c == '"') out.push_back('"');
+        out.push_back(c);
+    }
+    out.push_back('"');
 }
 
 void AppendCsvRow(std::string& out, const std::vector<std::string>& cells) {
     for (size_t i = 0; i < cells.size(); ++i) {
         if (i) out.push_back(',');
-        const std::string& cell = cells[i];
-        if (!NeedsQuotes(cell)) {
-            out += cell;
-            continue;
-        }
-        out.push_back('"');
-        for (char c : cell) {
-            if (c == '"') out.push_back('"');
-            out.push_back(c);
-        }
-        out.push_back('"');
+        AppendCsvCell(out, cells[i]);
     }
     out += "\r\n";
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,14 +18,16 @@ struct CsvRow {
 };
 
 // Where a text or a value went wrong: line from 1, column (field number) from 1;
-// column 0 when the fault is not in one field (the message names it).
+// column 0 when the fault is not in one field (the message names it); line 0
+// when it is not in the text at all.
 struct CsvError {
     size_t line = 0;
     size_t column = 0;
     std::string message;
 };
 
-// "line 4, column 2: message" ("line 1: message" without a column)
+// "line 4, column 2: message" ("line 1: message" without a column, the
+// message alone without a line)
 std::string CsvErrorText(const CsvError& error);
 
 // Splits text into records. A UTF-8 byte-order mark at the start and lines with
@@ -33,7 +36,16 @@ std::string CsvErrorText(const CsvError& error);
 // quoted field that never closes.
 bool ParseCsv(std::string_view text, std::vector<CsvRow>& rows, CsvError& error);
 
+// ParseCsv one record at a time: sink gets each record as it is read and may
+// take its cells. When sink returns false the reading stops and ForEachCsvRow
+// returns false, error left to sink.
+using CsvRowSink = std::function<bool(CsvRow& row)>;
+bool ForEachCsvRow(std::string_view text, CsvError& error, const CsvRowSink& sink);
+
 // Appends one record (with its CR LF), quoting the fields that need it.
 void AppendCsvRow(std::string& out, const std::vector<std::string>& cells);
+
+// Appends one field, quoted when it needs it (no separator, no line end).
+void AppendCsvCell(std::string& out, std::string_view cell);
 
 }  // namespace cf

@@ -43,9 +43,11 @@ std::string CsvApplySummaryText(const CsvApplyResult& result);
 // TP); the program order follows the rows, programs without a row keep their
 // order after them. A name's length column follows its name and cannot be set
 // on its own. All or nothing: on the first fault (CSV syntax, a missing key
-// column, an unknown column or key, a value that does not fit, a row given
-// twice, two rows that give one satellite or TP different values) db is left
-// as it was and error names the line and the column.
+// column, an unknown column or key, a value that does not fit, a new name with a
+// control character, a row given twice, two rows that give one satellite or TP
+// different values, even when one of them keeps db's value) db is left as it
+// was and error names the line and the column. A db in which two programs
+// share sat_id, tp_id and prog_id takes no rows: error (line 0) names the ids.
 CsvApplyResult ApplyCsv(ChannelDatabase& db, std::string_view csv, const CsvApplyOptions& options);
 
 }  // namespace cf

@@ -125,9 +125,17 @@ std::vector<std::vector<int>> FindDuplicates(const ChannelDatabase& db) {
             return true;
         });
     JoinByFrequency(programs, fields, groups);
+    if (fields.serviceId)
+        JoinByKey(programs, groups, [&](const ProgramEntry& p, DupKey& key) {
+            if (p.serviceId == 0) return false;
+            key = {Pair(p.satId, p.tpId), p.serviceId};
+            return true;
+        });
+    // Names only speak for programs without a "Service ID": feeds of one name
+    // with IDs of their own are services of their own.
     if (fields.name)
         JoinByKey(programs, groups, [&](const ProgramEntry& p, DupKey& key) {
-            if (p.foldedName.empty()) return false;
+            if (p.foldedName.empty() || p.serviceId != 0) return false;
             key = {Pair(p.satId, p.tpId), fields.serviceType ? p.serviceType : 0, &p.foldedName};
             return true;
         });

@@ -9,13 +9,17 @@ namespace cf {
 
 class ChannelDatabase;
 
-// Groups of programs of one database that are the same service: on one
-// satellite (same sat_id), the same TP ids (network_id, t_s_id) and "Service
-// ID", all non-zero; or the same pol, frq within 2 MHz and "Service ID"
-// (non-zero); or on one TP (same sat_id and tp_id) the same name (trimmed,
-// case folded, not empty) and "Service Type". Pairs join transitively. Each
-// group lists program slots in program order; groups are ordered by their
-// first program. A program on another satellite is never a duplicate.
+// Groups of programs of one database that are the same service: on one TP
+// (same sat_id and tp_id) the same non-zero "Service ID"; on one satellite
+// (same sat_id) the same TP ids (network_id, t_s_id) and "Service ID", all
+// non-zero, or the same pol, frq within 2 MHz and non-zero "Service ID" (one
+// transponder entered twice); and, among programs whose "Service ID" is 0, on
+// one TP the same name (trimmed, case folded, not empty) and "Service Type".
+// Programs with different non-zero "Service ID"s are never one service, and a
+// program with an ID never joins one without by name. Pairs join
+// transitively. Each group lists program slots in program order; groups are
+// ordered by their first program. A program on another satellite is never a
+// duplicate.
 std::vector<std::vector<int>> FindDuplicates(const ChannelDatabase& db);
 
 // What a front end shows of one program of a group.

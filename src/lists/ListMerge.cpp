@@ -4,9 +4,11 @@
 #include <array>
 #include <bitset>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 #include "ChannelDatabase.h"
+#include "GroupMemberships.h"
 #include "ProgramCatalog.h"
 #include "ProgramMatcher.h"
 #include "Prompter.h"
@@ -57,12 +59,14 @@ public:
           m_there(other),
           m_satIds(kMaxSatId),
           m_tpIds(kMaxChildId),
-          m_progIds(kMaxChildId) {}
+          m_progIds(kMaxChildId),
+          m_memberships(other.FavoriteGroups(), db.FavoriteGroups(), FavoriteFieldBits(db)) {}
 
     MergeResult Run();
 
 private:
-    std::string SatelliteKey(const ChannelDatabase& db, int slot) const;
+    uint32_t SatelliteOrbit(const ChannelDatabase& db, int slot) const;
+    std::string SatelliteName(const ChannelDatabase& db, int slot) const;
     void ReserveUsedIds();
     bool PlanSatellites();
     bool PlanTps();
@@ -76,6 +80,8 @@ private:
     const ChannelDatabase& m_other;
     ProgramCatalog m_here, m_there;
     IdPool m_satIds, m_tpIds, m_progIds;
+    // An added program's groups, from the other list's to ours by name.
+    GroupMemberships m_memberships;
     MergeResult m_result;
     // Other's satellite slot / TP slot -> the sat_id / tp_id it has in db.
     std::unordered_map<int, uint32_t> m_satIdOf;
@@ -83,9 +89,11 @@ private:
     std::vector<PlannedNode> m_newSats, m_newTps, m_newProgs;
 };
 
-std::string Merger::SatelliteKey(const ChannelDatabase& db, int slot) const {
-    const FieldRef orbit = FindDeclaredField(db, kSatNode, "sat_orbit");
-    if (orbit) return std::to_string(ReadNumber(db, kSatNode, slot, orbit).value_or(0));
+uint32_t Merger::SatelliteOrbit(const ChannelDatabase& db, int slot) const {
+    return ReadNumber(db, kSatNode, slot, FindDeclaredField(db, kSatNode, "sat_orbit")).value_or(0);
+}
+
+std::string Merger::SatelliteName(const ChannelDatabase& db, int slot) const {
     return FoldName(ReadName(db, kSatNode, slot, FindDeclaredField(db, kSatNode, "satname")));
 }
 
@@ -102,16 +110,30 @@ void Merger::ReserveUsedIds() {
         m_progIds.MarkUsed(TpKey(p.satId, p.tpId), p.progId);
 }
 
+// A list made without orbits (a text list holds none) gives 0: an orbit only
+// pairs two satellites when both are known, else the names do.
 bool Merger::PlanSatellites() {
-    std::unordered_map<std::string, uint32_t> ours;
+    std::unordered_map<uint32_t, uint32_t> byOrbit;
+    std::unordered_map<std::string, uint32_t> byName, unplacedByName;
     const FieldRef ourId = FindDeclaredField(m_db, kSatNode, "sat_id");
-    for (int slot : m_here.SatelliteSlots())
-        ours.try_emplace(SatelliteKey(m_db, slot),
-                         ReadNumber(m_db, kSatNode, slot, ourId).value_or(0));
+    for (int slot : m_here.SatelliteSlots()) {
+        const uint32_t satId = ReadNumber(m_db, kSatNode, slot, ourId).value_or(0);
+        const uint32_t orbit = SatelliteOrbit(m_db, slot);
+        const std::string name = SatelliteName(m_db, slot);
+        if (orbit) byOrbit.try_emplace(orbit, satId);
+        byName.try_emplace(name, satId);
+        if (!orbit) unplacedByName.try_emplace(name, satId);
+    }
     for (int slot : m_there.SatelliteSlots()) {
-        auto it = ours.find(SatelliteKey(m_other, slot));
-        if (it != ours.end()) {
-            m_satIdOf[slot] = it->second;
+        const uint32_t orbit = SatelliteOrbit(m_other, slot);
+        const std::unordered_map<std::string, uint32_t>& names = orbit ? unplacedByName : byName;
+        std::optional<uint32_t> found;
+        if (auto o = orbit ? byOrbit.find(orbit) : byOrbit.end(); o != byOrbit.end())
+            found = o->second;
+        else if (auto n = names.find(SatelliteName(m_other, slot)); n != names.end())
+            found = n->second;
+        if (found) {
+            m_satIdOf[slot] = *found;
             continue;
         }
         PlannedNode node;
@@ -215,7 +237,13 @@ bool Merger::Create(int kind, PlannedNode& node) {
     };
     set("sat_id", node.satId);
     if (kind != kSatNode) set("tp_id", node.tpId);
-    if (kind == kProgNode) set("prog_id", node.progId);
+    if (kind == kProgNode) {
+        set("prog_id", node.progId);
+        const FieldRef groups = FindDeclaredField(m_other, kProgNode, "Favorite Group");
+        if (const std::optional<uint32_t> bits =
+                ReadNumber(m_other, kProgNode, node.sourceSlot, groups))
+            SetCarriedMemberships(m_db, node.slot, *bits, m_memberships);
+    }
     return true;
 }
 

@@ -23,12 +23,15 @@ struct MergeResult {
 std::string MergeSummaryText(const MergeResult& result);
 
 // Adds to db the satellites, TPs and programs of other that db lacks: programs
-// by ProgramMatcher, satellites by sat_orbit (by name when the template has no
-// sat_orbit), TPs of a satellite by pol and frq within 2 MHz. Added nodes are
-// copies with fresh ids; a new program follows the last program of its TP.
-// Nothing of db changes otherwise. Both databases share one template. When the
-// additions do not fit (node buffer, index capacity, free ids) nothing is added
-// and "not additionial size to load data." is shown through db's prompter.
+// by ProgramMatcher, satellites by sat_orbit when both are non-zero, else by
+// their decoded, case-folded names (a list without orbits holds 0), TPs of a
+// satellite by pol and frq within 2 MHz. Added nodes are copies with fresh
+// ids; a new program follows the last program of its TP and keeps its
+// favourite groups whose names db has (GroupMemberships), leaving the others.
+// db's group names and everything else of db stay as they are. Both
+// databases share one template. When the additions do not fit (node buffer,
+// index capacity, free ids) nothing is added and "not additionial size to load
+// data." is shown through db's prompter.
 MergeResult MergeLists(ChannelDatabase& db, const ChannelDatabase& other);
 
 }  // namespace cf

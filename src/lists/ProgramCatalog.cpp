@@ -14,23 +14,6 @@ bool IsBlank(char16_t c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == 0xA0;
 }
 
-// Simple one-to-one lower-case mapping of the scripts receivers' lists use.
-char16_t FoldUnit(char16_t c) {
-    if ((c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
-    if (c >= 0x100 && c <= 0x17F && c != 0x130 && c != 0x131 && c != 0x138 && c != 0x149 &&
-        c != 0x17F) {
-        // Latin Extended-A pairs upper/lower as even/odd, except 0x139-0x148 and
-        // 0x179-0x17E, which pair odd/even.
-        const bool oddUpper = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
-        if (oddUpper ? (c & 1) : !(c & 1)) return c + 1;
-        return c;
-    }
-    if (c >= 0x391 && c <= 0x3AB && c != 0x3A2) return c + 0x20;
-    if (c >= 0x410 && c <= 0x42F) return c + 0x20;
-    if (c >= 0x400 && c <= 0x40F) return c + 0x50;
-    return c;
-}
-
 }  // namespace
 
 FieldRef FindDeclaredField(const ChannelDatabase& db, int kind, std::string_view name) {
@@ -71,13 +54,14 @@ std::string FoldName(std::string_view utf8) {
     while (begin < end && IsBlank(units[begin])) ++begin;
     while (end > begin && IsBlank(units[end - 1])) --end;
     std::u16string folded = units.substr(begin, end - begin);
-    for (char16_t& c : folded) c = FoldUnit(c);
+    for (char16_t& c : folded) c = char16_t(FoldLetterCase(c));
     std::string out;
     Utf16ToUtf8(folded, out);
     return out;
 }
 
-ProgramCatalog::ProgramCatalog(const ChannelDatabase& db) : m_db(db) {
+ProgramCatalog::ProgramCatalog(const ChannelDatabase& db, bool foldNames)
+    : m_db(db), m_foldNames(foldNames) {
     IndexSatellites();
     IndexTps();
     ReadPrograms();
@@ -104,6 +88,10 @@ void ProgramCatalog::IndexSatellites() {
         // The first satellite with an id wins, as the navigator lists it first.
         m_satBySatId.try_emplace(ReadNumber(m_db, kSatNode, slot, satId).value_or(0), slot);
     }
+    const FieldRef orbit = FindDeclaredField(m_db, kSatNode, "sat_orbit");
+    m_orbitOfSlot.assign(size_t(view.count()), 0);
+    for (int slot : m_satSlots)
+        m_orbitOfSlot[size_t(slot)] = ReadNumber(m_db, kSatNode, slot, orbit).value_or(0);
 }
 
 void ProgramCatalog::IndexTps() {
@@ -122,6 +110,17 @@ void ProgramCatalog::IndexTps() {
                                     ReadNumber(m_db, kTpNode, slot, tpId).value_or(0)),
                               slot);
     }
+    // What programs take from their TP, read once a TP rather than once a program.
+    const FieldRef frq = FindDeclaredField(m_db, kTpNode, "frq");
+    const FieldRef pol = FindDeclaredField(m_db, kTpNode, "pol");
+    const FieldRef nid = FindDeclaredField(m_db, kTpNode, "network_id");
+    const FieldRef tsid = FindDeclaredField(m_db, kTpNode, "t_s_id");
+    m_tpValuesOfSlot.assign(size_t(view.count()), {});
+    for (int slot : m_tpSlots)
+        m_tpValuesOfSlot[size_t(slot)] = {ReadNumber(m_db, kTpNode, slot, frq).value_or(0),
+                                          ReadNumber(m_db, kTpNode, slot, pol).value_or(0),
+                                          ReadNumber(m_db, kTpNode, slot, nid).value_or(0),
+                                          ReadNumber(m_db, kTpNode, slot, tsid).value_or(0)};
 }
 
 namespace {
@@ -152,11 +151,6 @@ void ProgramCatalog::ReadPrograms() {
     const FieldRef sid = FindDeclaredField(m_db, kProgNode, "Service ID");
     const FieldRef type = FindDeclaredField(m_db, kProgNode, "Service Type");
     const FieldRef name = FindDeclaredField(m_db, kProgNode, "Service Name");
-    const FieldRef orbit = FindDeclaredField(m_db, kSatNode, "sat_orbit");
-    const FieldRef frq = FindDeclaredField(m_db, kTpNode, "frq");
-    const FieldRef pol = FindDeclaredField(m_db, kTpNode, "pol");
-    const FieldRef nid = FindDeclaredField(m_db, kTpNode, "network_id");
-    const FieldRef tsid = FindDeclaredField(m_db, kTpNode, "t_s_id");
     m_fields.serviceId = static_cast<bool>(sid);
     m_fields.serviceType = static_cast<bool>(type);
     m_fields.name = static_cast<bool>(name);
@@ -182,15 +176,13 @@ void ProgramCatalog::ReadPrograms() {
         uint32_t* values[5] = {&e.satId, &e.tpId, &e.progId, &e.serviceId, &e.serviceType};
         for (size_t f = 0; f < 5; ++f)
             if (own[f] && node) *values[f] = ReadNumberField(*own[f], node);
-        if (name) e.foldedName = FoldName(ReadName(m_db, kProgNode, slot, name));
+        if (name && m_foldNames) e.foldedName = FoldName(ReadName(m_db, kProgNode, slot, name));
         e.satSlot = SatelliteSlot(e.satId);
         e.tpSlot = TpSlot(e.satId, e.tpId);
-        if (e.satSlot >= 0) e.orbit = ReadNumber(m_db, kSatNode, e.satSlot, orbit).value_or(0);
+        if (e.satSlot >= 0) e.orbit = m_orbitOfSlot[size_t(e.satSlot)];
         if (e.tpSlot >= 0) {
-            e.frq = ReadNumber(m_db, kTpNode, e.tpSlot, frq).value_or(0);
-            e.pol = ReadNumber(m_db, kTpNode, e.tpSlot, pol).value_or(0);
-            e.networkId = ReadNumber(m_db, kTpNode, e.tpSlot, nid).value_or(0);
-            e.tsId = ReadNumber(m_db, kTpNode, e.tpSlot, tsid).value_or(0);
+            const TpValues& tp = m_tpValuesOfSlot[size_t(e.tpSlot)];
+            e.frq = tp.frq, e.pol = tp.pol, e.networkId = tp.networkId, e.tsId = tp.tsId;
         }
     }
 }

@@ -56,7 +56,9 @@ inline uint64_t TpKey(uint32_t satId, uint32_t tpId) { return (uint64_t(satId) <
 // operations compare, each kind in view order. Built in one pass over each view.
 class ProgramCatalog {
 public:
-    explicit ProgramCatalog(const ChannelDatabase& db);
+    // foldNames false leaves every foldedName empty, for callers that never
+    // compare names (decoding them is most of the catalog's cost).
+    explicit ProgramCatalog(const ChannelDatabase& db, bool foldNames = true);
 
     const ChannelDatabase& Database() const { return m_db; }
     const std::vector<ProgramEntry>& Programs() const { return m_programs; }
@@ -75,9 +77,15 @@ private:
     void ReadPrograms();
 
     const ChannelDatabase& m_db;
+    bool m_foldNames = true;
     CatalogFields m_fields;
     std::vector<ProgramEntry> m_programs;
     std::vector<int> m_satSlots, m_tpSlots;
+    struct TpValues {
+        uint32_t frq = 0, pol = 0, networkId = 0, tsId = 0;
+    };
+    std::vector<uint32_t> m_orbitOfSlot;     // by satellite slot
+    std::vector<TpValues> m_tpValuesOfSlot;  // by TP slot
     std::unordered_map<uint32_t, int> m_satBySatId;
     std::unordered_map<uint64_t, int> m_tpByIds;
 };

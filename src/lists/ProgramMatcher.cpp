@@ -65,6 +65,12 @@ bool ProgramMatcher::NameKey(const ProgramEntry& p, Key& key) const {
     return true;
 }
 
+bool ProgramMatcher::NamedServiceKey(const ProgramEntry& p, Key& key) const {
+    if (!NameKey(p, key)) return false;
+    key.a = m_use.serviceId ? p.serviceId : 0;
+    return true;
+}
+
 bool ProgramMatcher::SameKey(int candidate, const Key& key, KeyOf keyOf) const {
     Key other;
     return (this->*keyOf)(m_candidates[size_t(candidate)], other) && other == key;
@@ -110,7 +116,17 @@ int ProgramMatcher::FromFrequencyBuckets(const ProgramEntry& p) {
 int ProgramMatcher::FromNameBucket(const ProgramEntry& p) {
     Key key;
     if (!NameKey(p, key)) return -1;
-    return FirstUntaken(m_byName, key, &ProgramMatcher::NameKey);
+    if (!m_use.serviceId || p.serviceId == 0)
+        return FirstUntaken(m_byName, key, &ProgramMatcher::NameKey);
+    // A program with a "Service ID" takes the first candidate of its name that
+    // has none or the same one.
+    int best = -1;
+    for (const uint32_t sid : {0u, p.serviceId}) {
+        key.a = sid;
+        const int candidate = FirstUntaken(m_byNamedService, key, &ProgramMatcher::NamedServiceKey);
+        if (candidate >= 0 && (best < 0 || candidate < best)) best = candidate;
+    }
+    return best;
 }
 
 int ProgramMatcher::Take(int candidate) {

@@ -21,7 +21,9 @@ enum class MatchRule { None, TransportStream, Frequency, Name };
 //     non-zero; else
 //  2. by its satellite's sat_orbit, its TP's pol and frq (within 2 MHz) and
 //     its "Service ID", equal and non-zero; else
-//  3. by its name (trimmed, case folded, not empty) and its "Service Type".
+//  3. by its name (trimmed, case folded, not empty) and its "Service Type";
+//     two programs whose "Service ID"s are both non-zero and differ are never
+//     one service, so they never pair by name.
 // Each program takes at most one candidate and each candidate is taken at most
 // once: rule 1 pairs all it can, then rule 2 the rest, then rule 3; within a
 // rule a program (in its own order) takes the first candidate not yet taken,
@@ -63,6 +65,7 @@ private:
     bool TransportKey(const ProgramEntry& p, Key& key) const;
     bool FrequencyKey(const ProgramEntry& p, Key& key) const;
     bool NameKey(const ProgramEntry& p, Key& key) const;
+    bool NamedServiceKey(const ProgramEntry& p, Key& key) const;
     int FromTransportBucket(const ProgramEntry& p);
     int FromFrequencyBuckets(const ProgramEntry& p);
     int FromNameBucket(const ProgramEntry& p);
@@ -76,6 +79,8 @@ private:
     // Built when a rule is first asked: a list whose programs all pair by
     // rule 1 never indexes the other two.
     std::optional<ChainIndex> m_byTransport, m_byFrequency, m_byName;
+    // The name rule's candidates by name, type and "Service ID" as well.
+    std::optional<ChainIndex> m_byNamedService;
     std::vector<bool> m_taken;
     size_t m_takenCount = 0;
 };

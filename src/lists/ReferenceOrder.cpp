@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "ChannelDatabase.h"
+#include "GroupMemberships.h"
 #include "ProgramCatalog.h"
 #include "ProgramMatcher.h"
 
@@ -19,21 +20,33 @@ ListSummary Summarize(const std::vector<int>& match, size_t referenceCount) {
     return s;
 }
 
+// The reference's group names replace ours (when it has a set); matched
+// programs take the reference's memberships, the others keep theirs in the
+// groups whose names the reference also has.
 void CopyFavorites(ChannelDatabase& db, const ProgramCatalog& here, const ProgramCatalog& there,
                    const std::vector<int>& match) {
     const ChannelDatabase& reference = there.Database();
     const FieldRef to = FindDeclaredField(db, kProgNode, "Favorite Group");
     const FieldRef from = FindDeclaredField(reference, kProgNode, "Favorite Group");
-    if (to && from) {
+    const std::optional<FavoriteGroupSet> groups =
+        reference.FavoriteGroups() ? reference.FavoriteGroups() : db.FavoriteGroups();
+    const uint32_t bits = FavoriteFieldBits(db);
+    const GroupMemberships fromReference(reference.FavoriteGroups(), groups, bits);
+    const GroupMemberships fromOurs(db.FavoriteGroups(), groups, bits);
+    if (to) {
         for (size_t i = 0; i < match.size(); ++i) {
-            if (match[i] < 0) continue;
-            const int source = there.Programs()[size_t(match[i])].slot;
-            if (auto groups = ReadNumber(reference, kProgNode, source, from))
-                db.SetNodeData(kProgNode, here.Programs()[i].slot, to.index,
-                               std::to_string(*groups), true);
+            const int slot = here.Programs()[i].slot;
+            const std::optional<uint32_t> given =
+                match[i] >= 0 && from ? ReadNumber(reference, kProgNode,
+                                                   there.Programs()[size_t(match[i])].slot, from)
+                                      : std::nullopt;
+            if (given)
+                SetCarriedMemberships(db, slot, *given, fromReference);
+            else if (const std::optional<uint32_t> own = ReadNumber(db, kProgNode, slot, to))
+                SetCarriedMemberships(db, slot, *own, fromOurs);
         }
     }
-    if (reference.FavoriteGroups()) db.FavoriteGroups() = reference.FavoriteGroups();
+    db.FavoriteGroups() = groups;
 }
 
 }  // namespace

@@ -11,8 +11,10 @@ enum class UnmatchedPrograms { End, Delete };
 
 struct ReferenceOptions {
     UnmatchedPrograms unmatched = UnmatchedPrograms::End;
-    // Also copy the favourite-group memberships of matched programs and the
-    // reference's group names.
+    // Also take the reference's group names (when it has any) and the
+    // favourite-group memberships of matched programs; the other programs
+    // keep their memberships in the groups whose names the reference also
+    // has and leave the others (GroupMemberships).
     bool favorites = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "CustomBaud.h"
 #include "LineSettings.h"
+#include "PreciseSleep.h"
 
 #include <algorithm>
 #include <array>
@@ -15,7 +16,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <termios.h>
-#include <thread>
 #include <unistd.h>
 
 namespace cf {
@@ -119,6 +119,8 @@ bool SerialPort::Open(const std::string& device, uint32_t baud, uint32_t parity,
     // until its arrivals show otherwise.
     m_paced = !IsPseudoTerminal(m_fd);
     m_lastArrival = Clock::time_point{};
+    m_lineFree = Clock::time_point{};
+    m_arrivedSinceWrite = 0;
     return true;
 }
 
@@ -201,6 +203,7 @@ void SerialPort::NoteArrival(size_t count)
     if (m_byteTime.count() > 0 && count >= kPaceSampleBytes && gap < kArrivalGapLimit)
         m_paced = gap >= count * m_byteTime / 2;
     m_lastArrival = now;
+    m_arrivedSinceWrite += count;
 }
 
 void SerialPort::Consume(uint8_t* buffer, size_t count)
@@ -240,38 +243,66 @@ bool SerialPort::WaitForBytes(size_t count, uint32_t timeoutMs)
         pausedAt = Buffered();
     else
         (void)PollFor(m_fd, POLLIN, static_cast<int>(timeoutMs));  // the pump below judges the outcome
+    Note(&SerialTimeline::woke);
     for (;;) {
         Pump();
         const size_t have = Buffered();
-        if (have >= count) return true;
+        if (have >= count) {
+            Note(&SerialTimeline::filled);
+            return true;
+        }
         const uint32_t elapsed = ElapsedMs(start);
         if (elapsed >= timeoutMs) return false;
         // One pause per batch of arrivals; a stalled line is waited for on the descriptor.
         if (have != pausedAt && PauseForLine(count - have, timeoutMs - elapsed)) {
             pausedAt = have;
+            Note(&SerialTimeline::woke);
             continue;
         }
-        if (PollFor(m_fd, POLLIN, static_cast<int>(timeoutMs - elapsed)) == WaitResult::Failed) {
+        const WaitResult waited = PollFor(m_fd, POLLIN, static_cast<int>(timeoutMs - elapsed));
+        Note(&SerialTimeline::woke);
+        if (waited == WaitResult::Failed) {
             Pump();  // whatever arrived before the hang-up still counts
             return Buffered() >= count;
         }
     }
 }
 
+void SerialPort::Note(std::vector<Clock::time_point> SerialTimeline::*moments)
+{
+    if (m_timeline) (m_timeline->*moments).push_back(Clock::now());
+}
+
 // On a line that delivers at its own pace, the missing bytes cannot all be there
-// before their time on the line, counted from the last arrival, has passed: one
-// sleep through it replaces a wake-up at every arrival (a terminal wakes a
-// waiting poll for each batch it receives, whatever its VMIN). Counting from the
-// arrival rather than from now keeps an adapter's buffered bytes from making the
-// sleep overshoot. Returns whether it slept.
+// before their time on the line has passed: one sleep through it replaces a
+// wake-up at every arrival (a terminal wakes a waiting poll for each batch it
+// receives, whatever its VMIN). The sleep is on the clock's absolute time with a
+// fine timer slack; bytes that are not there when it ends are waited for on the
+// descriptor. Returns whether it slept.
 bool SerialPort::PauseForLine(size_t missing, uint32_t remainingMs)
 {
     if (!m_paced || m_byteTime.count() <= 0) return false;
-    const Clock::time_point due = m_lastArrival + std::min(missing, kLinePauseBytes) * m_byteTime;
+    const Clock::time_point wake = ExpectedArrival(missing);
     const Clock::time_point now = Clock::now();
-    if (due - now < std::chrono::milliseconds(1)) return false;
-    std::this_thread::sleep_until(std::min(due, now + std::chrono::milliseconds(remainingMs)));
+    if (wake - now < kShortestPause) return false;
+    UseFineTiming();
+    SleepUntil(std::min(wake, now + std::chrono::milliseconds(remainingMs)));
     return true;
+}
+
+// Two estimates of when the last missing byte comes: counted from the last
+// arrival, which is late by however long that arrival took to be noticed
+// (counting from the arrival, not from now, keeps an adapter's buffered bytes
+// from making the sleep overshoot), and counted from the end of our own last
+// write, which is early by however long the other side took to answer. The
+// second, plus the answer's usual delay, is taken where it is at most a margin
+// earlier than the first; the first is never exceeded.
+SerialPort::Clock::time_point SerialPort::ExpectedArrival(size_t missing) const
+{
+    const size_t bytes = std::min(missing, kLinePauseBytes);
+    const Clock::time_point seen = m_lastArrival + bytes * m_byteTime;
+    const Clock::time_point answered = m_lineFree + (m_arrivedSinceWrite + bytes) * m_byteTime + kAnswerDelay;
+    return std::min(seen, std::max(answered, seen - kNoticeMargin));
 }
 
 bool SerialPort::ReadExact(uint8_t* buffer, size_t count, uint32_t timeoutMs)
@@ -313,6 +344,11 @@ bool SerialPort::WriteCounted(const uint8_t* buffer, size_t count, size_t& writt
         if (PollFor(m_fd, POLLOUT, static_cast<int>(timeoutMs - elapsed)) != WaitResult::Ready)
             return false;
     }
+    // The bytes leave the driver one after the other at the line's pace.
+    const Clock::time_point now = Clock::now();
+    m_lineFree = std::max(now, m_lineFree) + count * m_byteTime;
+    m_arrivedSinceWrite = 0;
+    Note(&SerialTimeline::sent);
     return true;
 }
 

@@ -17,6 +17,16 @@ inline constexpr uint32_t kParityEven = 2;
 inline constexpr uint32_t kParityMark = 3;
 inline constexpr uint32_t kParitySpace = 4;
 
+// Moments of a port's traffic, recorded only while a caller has asked for them
+// (to see how closely the waits follow the line): each return from a sleep or a
+// wait on the descriptor, each wait that ended with its bytes there, and each
+// write that handed its last byte to the driver.
+struct SerialTimeline {
+    std::vector<std::chrono::steady_clock::time_point> woke;
+    std::vector<std::chrono::steady_clock::time_point> filled;
+    std::vector<std::chrono::steady_clock::time_point> sent;
+};
+
 // The serial device that leads to the receiver: a terminal device in raw mode,
 // 8 data bits, never blocking. Received bytes wait in an input queue (the
 // driver's plus a small one of our own) until a read takes them, so a read that
@@ -34,6 +44,15 @@ public:
     // Arrivals this close together and this large tell the line's pace.
     static constexpr std::chrono::milliseconds kArrivalGapLimit{50};
     static constexpr size_t kPaceSampleBytes = 16;
+    // A wait trusts the line's time since our own last write this much earlier
+    // than the time told by the last arrival, which is noticed late.
+    static constexpr std::chrono::microseconds kNoticeMargin{300};
+    // What an answer usually adds to its time on the line: the other side's
+    // turnaround and the driver's hand-over. Waking this late mostly finds the
+    // bytes there, which saves a second wake-up on the descriptor.
+    static constexpr std::chrono::microseconds kAnswerDelay{50};
+    // Pauses shorter than this are left to the wait on the descriptor.
+    static constexpr std::chrono::milliseconds kShortestPause{1};
 
     SerialPort() = default;
     ~SerialPort();
@@ -90,6 +109,9 @@ public:
     // Discards output not yet sent. kLinkOk, or kLinkGenericError on failure.
     LinkError FlushOutput();
 
+    // Records this port's moments into `timeline` from now on; nullptr stops it.
+    void SetTimeline(SerialTimeline* timeline) { m_timeline = timeline; }
+
 private:
     using Clock = std::chrono::steady_clock;
 
@@ -101,7 +123,9 @@ private:
     size_t Buffered() const { return m_input.size() - m_inputPos; }
     void Consume(uint8_t* buffer, size_t count);
     bool PauseForLine(size_t missing, uint32_t remainingMs);
+    Clock::time_point ExpectedArrival(size_t missing) const;
     void NoteArrival(size_t count);
+    void Note(std::vector<Clock::time_point> SerialTimeline::*moments);
 
     int m_fd = -1;
     int m_openError = 0;
@@ -110,6 +134,9 @@ private:
     Clock::duration m_byteTime{};  // time one byte takes on the line
     bool m_paced = false;          // bytes arrive no faster than the line carries them
     Clock::time_point m_lastArrival{};
+    Clock::time_point m_lineFree{};  // when the bytes we wrote last have left on the line
+    size_t m_arrivedSinceWrite = 0;   // bytes received since then
+    SerialTimeline* m_timeline = nullptr;
 };
 
 // Maps a bit rate to its terminal speed constant; false when there is none

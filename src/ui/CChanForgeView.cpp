@@ -1,7 +1,10 @@
 #include "CChanForgeView.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QContextMenuEvent>
 #include <QDataStream>
+#include <QHelpEvent>
 #include <QDrag>
 #include <QDropEvent>
 #include <QHeaderView>
@@ -10,14 +13,19 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
+#include <QToolTip>
 #include <algorithm>
 #include <span>
 
 #include "CNavigator.h"
 #include "EditStack.h"
+#include "ListColumnWidths.h"
+#include "ListFeedback.h"
 #include "Prompter.h"
 #include "ChannelDatabase.h"
 #include "NavigatorModel.h"
+#include "Profile.h"
 #include "ProgramFilterModel.h"
 #include "ProgramListDialogs.h"
 #include "ProgramListCommands.h"
@@ -40,9 +48,10 @@ bool Contains(const cf::NavItem* item, const cf::NavNode* node) {
 }  // namespace
 
 CChanForgeView::CChanForgeView(cf::ChannelDatabase& db, cf::NavigatorModel& navigator,
-                               const cf::Profile& profile, QWidget* parent)
+                               cf::Profile& profile, QWidget* parent)
     : QTableView(parent),
       m_navigator(navigator),
+      m_profile(profile),
       m_list(std::make_unique<cf::ProgramListModel>(db, navigator, profile)),
       m_dialogs(std::make_unique<QtProgramListDialogs>()),
       m_ownStack(std::make_unique<cf::EditStack>(db)),
@@ -67,6 +76,8 @@ CChanForgeView::CChanForgeView(cf::ChannelDatabase& db, cf::NavigatorModel& navi
     setShowGrid(true);
     setWordWrap(false);
     setCornerButtonEnabled(false);
+    // Tab moves the focus on to the next widget, not from cell to cell.
+    setTabKeyNavigation(false);
     verticalHeader()->hide();
     // Uniform rows: the view never measures 30,000 rows one by one.
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -81,8 +92,20 @@ CChanForgeView::CChanForgeView(cf::ChannelDatabase& db, cf::NavigatorModel& navi
     pal.setColor(QPalette::Inactive, QPalette::HighlightedText,
                  pal.color(QPalette::Active, QPalette::HighlightedText));
     setPalette(pal);
-    // After the header has reset its sections to the new columns.
-    connect(m_filter, &QAbstractItemModel::modelReset, this, &CChanForgeView::ApplyColumnWidths);
+    // After the filter and the header have followed the list's change.
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] { OnRowsFilled(true); });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, [this] { OnRowsFilled(false); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, [this] { UpdateStatus(true); });
+    // A block command refreshes thousands of rows one by one: counted once after them.
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this] {
+        if (m_recountPending) return;
+        m_recountPending = true;
+        QTimer::singleShot(0, this, [this] { UpdateStatus(true); });
+    });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { UpdateStatus(false); });
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this,
+            [this] { StoreColumnWidths(); });
     ApplyColumnWidths();
 }
 
@@ -103,14 +126,100 @@ void CChanForgeView::SetCommands(cf::ProgramListCommands* commands) {
     m_commands = commands ? commands : m_ownCommands.get();
 }
 
-// The list's own widths, widened where this platform's font would clip a heading.
+// The widths kept for the shown node's kind; a column without one gets the
+// list's own width, widened where this platform's font would clip a heading.
 void CChanForgeView::ApplyColumnWidths() {
+    const cf::ColumnWidths kept =
+        m_layoutKind >= 0 ? cf::LoadColumnWidths(m_profile, static_cast<uint32_t>(m_layoutKind))
+                          : cf::ColumnWidths{};
     const auto& columns = m_list->Columns();
+    m_settingWidths = true;
     for (size_t c = 0; c < columns.size(); ++c) {
         const int section = static_cast<int>(c);
+        const auto found = kept.find(columns[c].heading);
         horizontalHeader()->resizeSection(
-            section, std::max(columns[c].width, horizontalHeader()->sectionSizeHint(section)));
+            section, found != kept.end() ? found->second
+                                         : std::max(columns[c].width,
+                                                    horizontalHeader()->sectionSizeHint(section)));
     }
+    m_settingWidths = false;
+}
+
+// A list of another kind of node (or with other columns) takes that kind's
+// widths; the first fill of a kind with rows and no kept widths fits the
+// columns to their content.
+void CChanForgeView::OnRowsFilled(bool newColumns) {
+    const cf::NavNode* node = m_list->CurrentNode();
+    const int kind = node ? static_cast<int>(node->kind) : -1;
+    if (newColumns || kind != m_layoutKind) {
+        m_layoutKind = kind;
+        ApplyColumnWidths();
+    }
+    const bool fitted =
+        std::find(m_fittedKinds.begin(), m_fittedKinds.end(), kind) != m_fittedKinds.end();
+    if (kind >= 0 && !fitted && m_list->RowCount() > 0) {
+        m_fittedKinds.push_back(kind);
+        if (!m_profile.contains(cf::kColumnWidthSection,
+                                cf::ColumnWidthEntry(static_cast<uint32_t>(kind))))
+            FitColumnsToContent();
+    }
+    UpdateStatus(true);
+}
+
+// Measured on the rows Qt samples (the header's resize precision), so a list
+// of thousands of rows fits at once.
+void CChanForgeView::FitColumnsToContent() {
+    m_settingWidths = true;
+    for (int c = 0; c < m_list->ColumnCount(); ++c)
+        horizontalHeader()->resizeSection(
+            c, cf::FittedColumnWidth(sizeHintForColumn(c), horizontalHeader()->sectionSizeHint(c)));
+    m_settingWidths = false;
+}
+
+// Only the user's widths are kept, for the kind of node shown.
+void CChanForgeView::StoreColumnWidths() {
+    if (m_settingWidths || m_layoutKind < 0) return;
+    cf::ColumnWidths widths;
+    const auto& columns = m_list->Columns();
+    for (size_t c = 0; c < columns.size(); ++c)
+        widths[columns[c].heading] = horizontalHeader()->sectionSize(static_cast<int>(c));
+    cf::StoreColumnWidths(m_profile, static_cast<uint32_t>(m_layoutKind), widths);
+}
+
+// ---- status --------------------------------------------------------------------
+
+QString CChanForgeView::StatusText() const {
+    return QString::fromStdString(cf::ListStatusText(m_list->RowCount(), m_typeCounts,
+                                                     static_cast<int>(SelectedRows().size())));
+}
+
+void CChanForgeView::UpdateStatus(bool recount) {
+    if (recount) {
+        m_typeCounts = m_list->TypeCounts();
+        m_recountPending = false;
+    }
+    Q_EMIT statusChanged(StatusText());
+}
+
+QString CChanForgeView::CutOffTextAt(const QPoint& pos) const {
+    const QModelIndex index = indexAt(pos);
+    if (!index.isValid()) return {};
+    const QString text = index.data(Qt::DisplayRole).toString();
+    // The cell's text margins, as the style draws them, on both sides.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    if (fontMetrics().horizontalAdvance(text) + margin <= columnWidth(index.column())) return {};
+    return text;
+}
+
+bool CChanForgeView::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QTableView::viewportEvent(event);
+    auto* help = static_cast<QHelpEvent*>(event);
+    const QString text = CutOffTextAt(help->pos());
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(help->globalPos(), text, viewport(), visualRect(indexAt(help->pos())));
+    return true;
 }
 
 // ---- rows ------------------------------------------------------------------------
@@ -346,6 +455,13 @@ void CChanForgeView::Sort(const cf::SortOrder& order) {
     Apply(m_commands->Sort(selected, order));
 }
 
+void CChanForgeView::RemoveAllRowsFromGroup() {
+    DropStaleNode();
+    std::vector<int> rows(static_cast<size_t>(m_list->RowCount()));
+    for (size_t r = 0; r < rows.size(); ++r) rows[r] = static_cast<int>(r);
+    if (!rows.empty()) Apply(m_commands->RemoveItem(rows));
+}
+
 void CChanForgeView::AddRowsToGroup(const std::vector<int>& rows, cf::NavNode* groupNode) {
     DropStaleNode();
     if (groupNode && groupNode->kind == cf::kNavFavoriteGroup)
@@ -374,22 +490,50 @@ std::unique_ptr<QMenu> CChanForgeView::CreateContextMenu(bool onRow) {
         if (entry.separatorAfter) menu->addSeparator();
         if (command == cf::ListCommand::MoveDown) AddBlockEntries(*menu, onRow);
     }
+    menu->addSeparator();
     if (state.menu == cf::ListMenuKind::Channel) {
-        menu->addSeparator();
+        AddGroupMenu(*menu);
         SortMenu::Add(*menu, [this](const cf::SortOrder& order) { Sort(order); })
             ->setEnabled(m_list->RowCount() > 1);
     }
+    QAction* copy = menu->addAction(QStringLiteral("Copy Names\tCtrl+C"));
+    copy->setData(kCopyNamesId);
+    copy->setEnabled(onRow && GetSelectedRow() >= 0);
+    connect(copy, &QAction::triggered, this, &CChanForgeView::CopyNames);
     return menu;
+}
+
+// "Add to Group" with one entry per favourite group of the tree.
+void CChanForgeView::AddGroupMenu(QMenu& menu) {
+    QMenu* groups = menu.addMenu(QStringLiteral("Add to Group"));
+    groups->menuAction()->setData(kAddToGroupId);
+    const cf::NavItem* root = m_navigator.FavoriteRootItem();
+    const bool rows = GetSelectedRow() >= 0;
+    groups->setEnabled(rows && root && root->childCount() > 0);
+    if (!root) return;
+    for (int g = 0; g < root->childCount(); ++g) {
+        cf::NavItem* item = root->child(g);
+        QAction* action = groups->addAction(QString::fromStdString(item->text()));
+        action->setData(g + 1);
+        connect(action, &QAction::triggered, this,
+                [this, item] { AddRowsToGroup(SelectedRows(), item->node()); });
+    }
+}
+
+void CChanForgeView::CopyNames() {
+    const std::vector<int> rows = SelectedRows();
+    if (rows.empty()) return;
+    QApplication::clipboard()->setText(QString::fromStdString(cf::RowNamesText(*m_list, rows)));
 }
 
 // Move to Top and Move to Bottom, below Move Down; their keys work in the list.
 void CChanForgeView::AddBlockEntries(QMenu& menu, bool onRow) {
     const bool enabled = onRow && GetSelectedRow() >= 0;
-    QAction* top = menu.addAction(QStringLiteral("Move to Top\tCtrl+Home"));
+    QAction* top = menu.addAction(QStringLiteral("Move to Top\tAlt+Home"));
     top->setData(kMoveToTopId);
     top->setEnabled(enabled);
     connect(top, &QAction::triggered, this, [this] { MoveSelectionToEnd(true); });
-    QAction* bottom = menu.addAction(QStringLiteral("Move to Bottom\tCtrl+End"));
+    QAction* bottom = menu.addAction(QStringLiteral("Move to Bottom\tAlt+End"));
     bottom->setData(kMoveToBottomId);
     bottom->setEnabled(enabled);
     connect(bottom, &QAction::triggered, this, [this] { MoveSelectionToEnd(false); });
@@ -411,21 +555,26 @@ void CChanForgeView::keyPressEvent(QKeyEvent* event) {
         event->accept();
         return;
     }
-    // Ctrl+Up and Ctrl+Down move the selection as "-" and "+" do; Ctrl+Home
-    // and Ctrl+End move it to the top and the bottom.
-    if (mods == Qt::ControlModifier) {
+    // Ctrl+Up and Ctrl+Down move the selection as "-" and "+" do; Alt+Home and
+    // Alt+End move it to the top and the bottom. Ctrl+Home and Ctrl+End go to
+    // the first and the last row, as in every list.
+    if (mods == Qt::ControlModifier || mods == Qt::AltModifier) {
+        const bool ctrl = mods == Qt::ControlModifier;
         switch (event->key()) {
             case Qt::Key_Up:
-                RunCommand(cf::ListCommand::MoveUp);
-                break;
             case Qt::Key_Down:
-                RunCommand(cf::ListCommand::MoveDown);
+                if (!ctrl) return QTableView::keyPressEvent(event);
+                RunCommand(event->key() == Qt::Key_Up ? cf::ListCommand::MoveUp
+                                                      : cf::ListCommand::MoveDown);
+                break;
+            case Qt::Key_C:
+                if (!ctrl) return QTableView::keyPressEvent(event);
+                CopyNames();
                 break;
             case Qt::Key_Home:
-                MoveSelectionToEnd(true);
-                break;
             case Qt::Key_End:
-                MoveSelectionToEnd(false);
+                if (ctrl) return QTableView::keyPressEvent(event);  // see selectionCommand
+                MoveSelectionToEnd(event->key() == Qt::Key_Home);
                 break;
             default:
                 QTableView::keyPressEvent(event);
@@ -441,8 +590,26 @@ void CChanForgeView::keyPressEvent(QKeyEvent* event) {
     DropStaleNode();
     const cf::ListCommand command = m_list->CommandForKey(*key);
     if (command == cf::ListCommand::None) return;
+    if (const size_t selected = SelectedRows().size();
+        command == cf::ListCommand::EditChannel && selected > 1)
+        Q_EMIT noteShown(
+            QString::fromStdString(cf::EnterEditsFirstNote(static_cast<int>(selected))));
     RunCommand(command);
     event->accept();
+}
+
+// Ctrl+Home and Ctrl+End select the first and the last row, as a plain move
+// does (Qt only moves the current row for them), so that Shift extends from there.
+QItemSelectionModel::SelectionFlags CChanForgeView::selectionCommand(const QModelIndex& index,
+                                                                     const QEvent* event) const {
+    if (event && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
+        if (mods == Qt::ControlModifier &&
+            (key->key() == Qt::Key_Home || key->key() == Qt::Key_End))
+            return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    }
+    return QTableView::selectionCommand(index, event);
 }
 
 void CChanForgeView::mouseDoubleClickEvent(QMouseEvent* event) {

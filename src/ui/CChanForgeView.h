@@ -31,8 +31,9 @@ class CChanForgeView : public QTableView {
     Q_OBJECT
 
 public:
-    CChanForgeView(cf::ChannelDatabase& db, cf::NavigatorModel& navigator,
-                   const cf::Profile& profile, QWidget* parent = nullptr);
+    // The profile keeps the column widths the user gives each kind of node.
+    CChanForgeView(cf::ChannelDatabase& db, cf::NavigatorModel& navigator, cf::Profile& profile,
+                   QWidget* parent = nullptr);
     ~CChanForgeView() override;
 
     cf::ProgramListModel& List() { return *m_list; }
@@ -105,9 +106,11 @@ public:
     // The group labels the program dialog shows.
     const cf::GroupLabelTable& GroupLabels() const { return m_list->GroupLabels(); }
 
-    // Ids of the context menu's block entries.
+    // Ids of the context menu's block entries and of the entries beside them.
     static constexpr int kMoveToTopId = 33002;
     static constexpr int kMoveToBottomId = 33003;
+    static constexpr int kAddToGroupId = 33004;
+    static constexpr int kCopyNamesId = 33005;
     // Runs one list command as its menu entry or key does.
     void RunCommand(cf::ListCommand command);
     // Move to Top / Move to Bottom of the selected rows as one block.
@@ -115,16 +118,30 @@ public:
     // Sorts the selected rows among their places, or with fewer than two
     // selected every row of the node (after asking when that is over 100 rows).
     void Sort(const cf::SortOrder& order);
+    // Every row of the listed favourite group leaves it, hidden rows included.
+    void RemoveAllRowsFromGroup();
     // The rows of a drag join the favourite group of groupNode (a drop on the tree).
     void AddRowsToGroup(const std::vector<int>& rows, cf::NavNode* groupNode);
     // The context menu for a click on a row (onRow) or beside the rows, with
     // its enable rules applied; null when the selected tree node offers none.
     // Each action carries its command id in data() and runs the command.
     std::unique_ptr<QMenu> CreateContextMenu(bool onRow);
+    // Copy Names: the selected rows' names, one a line, go to the clipboard.
+    void CopyNames();
+
+    // "12 programs (8 TV, 4 radio), 3 selected" for the status bar.
+    QString StatusText() const;
+    // The whole text of the cell at pos (viewport coordinates) when the
+    // column is too narrow to show it; empty otherwise.
+    QString CutOffTextAt(const QPoint& pos) const;
 
 Q_SIGNALS:
     // Escape in the list: the find bar closes.
     void escapePressed();
+    // The rows, their kinds or the selection changed: the status bar's count.
+    void statusChanged(const QString& text);
+    // A passing remark for the status bar (what Enter did with several rows).
+    void noteShown(const QString& text);
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -136,9 +153,17 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+    QItemSelectionModel::SelectionFlags selectionCommand(
+        const QModelIndex& index, const QEvent* event = nullptr) const override;
 
 private:
     void ApplyColumnWidths();
+    void OnRowsFilled(bool newColumns);
+    void FitColumnsToContent();
+    void StoreColumnWidths();
+    void UpdateStatus(bool recount);
+    void AddGroupMenu(QMenu& menu);
     bool AcceptsDrag(const QDropEvent& event) const;
     int ListRowBefore(int shownRow) const;
     void DropRowsBefore(const std::vector<int>& rows, int beforeRow);
@@ -153,6 +178,7 @@ private:
     void RenameGroup();
 
     cf::NavigatorModel& m_navigator;
+    cf::Profile& m_profile;
     std::unique_ptr<cf::ProgramListModel> m_list;
     ProgramListTableModel* m_model = nullptr;
     ProgramFilterModel* m_filter = nullptr;
@@ -162,4 +188,12 @@ private:
     std::unique_ptr<cf::EditStack> m_ownStack;
     std::unique_ptr<cf::ProgramListCommands> m_ownCommands;
     cf::ProgramListCommands* m_commands = nullptr;
+    // The node kind whose column widths are in force (-1: none yet); the kinds
+    // whose columns were fitted to their content this session; set while the
+    // list itself sets widths, so that only the user's are kept.
+    int m_layoutKind = -1;
+    std::vector<int> m_fittedKinds;
+    bool m_settingWidths = false;
+    cf::ListTypeCounts m_typeCounts;
+    bool m_recountPending = false;
 };

@@ -28,13 +28,19 @@ CFileExportDialog::CFileExportDialog(Mode mode, const QString& defaultExtension,
 
     const std::string name = initialName.toStdString();
     m_pieces = SplitFilterText(filterText.toStdString());
+    // Opening, the user looks for a file of any kind the command reads.
+    if (mode == Mode::Open) m_pieces = WithAllSupportedFirst(std::move(m_pieces));
     for (const FilterPiece& piece : m_pieces) m_filters << FilterEntry(piece);
     setNameFilters(m_filters);
     m_filterIndex = InitialFilterIndex(m_pieces, name);
     if (m_filterIndex - 1 < m_filters.size()) selectNameFilter(m_filters.at(m_filterIndex - 1));
 
     // A full initial path opens the dialog in its folder with the bare name.
-    const QString start = QString::fromStdString(InitialFileName(m_pieces, name));
+    const bool allFirst = !m_pieces.empty() && m_pieces.front().extension.empty() &&
+                          !m_pieces.front().pattern.empty();
+    const QString start = allFirst && name.empty()
+                              ? QString()
+                              : QString::fromStdString(InitialFileName(m_pieces, name));
     const QFileInfo info(start);
     if (start.contains(QLatin1Char('/')) && info.dir().exists()) {
         setDirectory(info.dir());
@@ -62,6 +68,8 @@ void CFileExportDialog::OnTypeChanged(const QString& filter) {
     const int index = static_cast<int>(m_filters.indexOf(filter));
     if (index >= 0) m_filterIndex = index + 1;
     const std::string extension = ExtensionOfFilterEntry(filter.toStdString());
+    // "All supported files" names several extensions: the name stays.
+    if (index >= 0 && m_pieces[static_cast<size_t>(index)].extension.empty()) return;
     SetFileNameText(
         QString::fromStdString(RewriteFileNameExtension(FileNameText().toStdString(), extension)));
 }

@@ -25,7 +25,9 @@
 #include "NavigatorModel.h"
 #include "NodeSchema.h"
 #include "Profile.h"
+#include "ListFolder.h"
 #include "SatCodexImport.h"
+#include "StatusFeedback.h"
 #include "ProgramListSeam.h"
 #include "Prompter.h"
 #include "TemplateLoader.h"
@@ -96,6 +98,7 @@ CMainFrame::CMainFrame(cf::Prompter& prompter, cf::Profile& profile, FrameDialog
     SeedFavoriteGroupNames();
     CreatePanes();
     ConnectEditSession();
+    StatusFeedback::Connect(*this);
     auto* fileDrop = new FileDropOpener(*this);
     connect(fileDrop, &FileDropOpener::fileDropped, this,
             [this](const QString& path) { OpenDroppedFile(path.toStdString()); });
@@ -380,9 +383,11 @@ void CMainFrame::EndBusy() {
 // ---- file commands ----
 
 void CMainFrame::OnFileOpen() {
+    const std::string folder = cf::ListDialogFolder(m_profile, CurrentPath());
     if (!CloseCurrentFile()) return;
     FileRequest request;
     request.open = true;
+    request.initialDir = folder;
     request.filterText = kOpenFilter;
     request.flags = CFileExportDialog::kHideReadOnly | CFileExportDialog::kOverwritePrompt;
     const std::string path = m_dialogs->ChooseFile(this, request);
@@ -428,12 +433,17 @@ void CMainFrame::OpenFile(const std::string& path) {
     EndBusy();
     UpdateCommandStates();
     Q_EMIT documentChanged();
+    if (opened) {
+        cf::RememberListFolder(m_profile, path);
+        StatusFeedback::ReportImport(*this);
+    }
 }
 
 bool CMainFrame::SaveFile(const std::string& path) {
     BeginBusy();
     const bool saved = m_document->SaveFile(path);
     if (saved) EditSession::Of(*this).Saved();
+    if (saved) cf::RememberListFolder(m_profile, path);
     EndBusy();
     UpdateCommandStates();
     return saved;
@@ -455,7 +465,7 @@ void CMainFrame::OnFileExport() {
     const std::string target = m_dialogs->ChooseFile(this, request);
     if (target.empty()) return;
     BeginBusy();
-    m_document->ExportTo(target);
+    if (m_document->ExportTo(target)) cf::RememberListFolder(m_profile, target);
     EndBusy();
     UpdateCommandStates();
 }

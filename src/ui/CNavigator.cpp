@@ -6,13 +6,18 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 
 #include "CChanForgeView.h"
 #include "CMainFrame.h"
+#include "ChannelDatabase.h"
 #include "EditSession.h"
+#include "FavoriteGroupCounts.h"
 #include "FrameDialogs.h"
+#include "ListFeedback.h"
 #include "NavigatorCommands.h"
+#include "Prompter.h"
 
 namespace {
 
@@ -53,8 +58,12 @@ std::optional<cf::NavKey> NavKeyOf(const QKeyEvent& event) {
 CNavigator::CNavigator(CMainFrame& frame, cf::NavigatorModel& model, QWidget* parent)
     : QTreeWidget(parent), m_frame(frame), m_model(model) {
     setObjectName(QStringLiteral("navigator"));
-    setColumnCount(1);
+    // The name, and beside a favourite group the number of its programs.
+    setColumnCount(2);
     header()->hide();
+    header()->setStretchLastSection(false);
+    header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    header()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
     setRootIsDecorated(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setDragEnabled(false);
@@ -118,6 +127,18 @@ void CNavigator::OnCurrentItemChanged(QTreeWidgetItem* current) {
     m_frame.EndBusy();
 }
 
+void CNavigator::RefreshGroupCounts() {
+    const cf::NavItem* root = m_model.FavoriteRootItem();
+    if (!root) return;
+    const std::vector<int> counts = cf::FavoriteGroupCounts(m_model.database(), root->childCount());
+    for (int g = 0; g < root->childCount(); ++g) {
+        QTreeWidgetItem* item = WidgetItem(root->child(g));
+        if (!item) continue;
+        item->setText(1, QString::number(counts[static_cast<size_t>(g)]));
+        item->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+    }
+}
+
 // ---- mirroring the model ----
 
 void CNavigator::ItemInserted(cf::NavItem& item) {
@@ -172,6 +193,8 @@ void CNavigator::TreeCleared() {
 // ---- commands ----
 
 std::unique_ptr<QMenu> CNavigator::CreateContextMenu(cf::NavItem* item) {
+    if (item && item->node() && item->node()->kind == cf::kNavFavoriteGroup)
+        return CreateGroupMenu();
     const cf::NavMenuState state = m_model.ContextMenuState(item);
     if (!state.shown) return nullptr;
     auto menu = std::make_unique<QMenu>(this);
@@ -274,9 +297,43 @@ cf::NavigatorCommands& CNavigator::Commands() {
 
 void CNavigator::RenameGroup() { m_frame.RenameGroup(); }
 
+// A favourite group's own commands.
+std::unique_ptr<QMenu> CNavigator::CreateGroupMenu() {
+    auto menu = std::make_unique<QMenu>(this);
+    QAction* rename = menu->addAction(QStringLiteral("Rename…\tF2"));
+    rename->setData(kRenameGroupId);
+    connect(rename, &QAction::triggered, this, &CNavigator::RenameGroup);
+    QAction* empty = menu->addAction(QStringLiteral("Remove Programs From Group"));
+    empty->setData(kEmptyGroupId);
+    CChanForgeView* list = m_frame.GetProgramList();
+    empty->setEnabled(list && list->List().RowCount() > 0);
+    connect(empty, &QAction::triggered, this, &CNavigator::RemoveProgramsFromGroup);
+    return menu;
+}
+
+void CNavigator::RemoveProgramsFromGroup() {
+    cf::NavItem* item = SelectedNavItem();
+    CChanForgeView* list = m_frame.GetProgramList();
+    if (!item || !item->node() || item->node()->kind != cf::kNavFavoriteGroup || !list) return;
+    // The list shows the selected group: its rows are the group's programs.
+    const int programs = list->List().RowCount();
+    if (programs == 0) return;
+    const std::string question = cf::RemoveFromGroupQuestion(item->text(), programs);
+    if (m_model.database().prompter().ask(question, cf::Buttons::YesNo) != cf::Answer::Yes) return;
+    list->RemoveAllRowsFromGroup();
+}
+
 // ---- input ----
 
 void CNavigator::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
+        const cf::NavItem* item = SelectedNavItem();
+        if (item && item->node() && item->node()->kind == cf::kNavFavoriteGroup) {
+            RenameGroup();
+            event->accept();
+            return;
+        }
+    }
     const std::optional<cf::NavKey> key = NavKeyOf(*event);
     if (key) {
         if (cf::NavItem* item = SelectedNavItem()) {
@@ -285,6 +342,18 @@ void CNavigator::keyPressEvent(QKeyEvent* event) {
         }
     }
     QTreeWidget::keyPressEvent(event);
+}
+
+// A double click on a favourite group renames it; elsewhere it opens or closes.
+void CNavigator::mouseDoubleClickEvent(QMouseEvent* event) {
+    cf::NavItem* item = NavItemOf(itemAt(event->position().toPoint()));
+    if (!item || !item->node() || item->node()->kind != cf::kNavFavoriteGroup) {
+        QTreeWidget::mouseDoubleClickEvent(event);
+        return;
+    }
+    SelectNavItem(item);
+    RenameGroup();
+    event->accept();
 }
 
 bool CNavigator::OnItemLabel(QTreeWidgetItem* item, const QPoint& pos) const {

@@ -43,6 +43,15 @@ public:
     // at pos (viewport coordinates); null where a drop does nothing.
     cf::NavItem* GroupItemAt(const QPoint& pos) const;
 
+    // Each favourite group's program count, in the column beside its name.
+    void RefreshGroupCounts();
+    // Context-menu ids of a favourite group's own commands.
+    static constexpr int kRenameGroupId = 33010;
+    static constexpr int kEmptyGroupId = 33011;
+    // "Remove Programs From Group" on the selected group: after a Yes, every
+    // program of the group leaves it (and stays in the database).
+    void RemoveProgramsFromGroup();
+
     // Runs a tree command on the selected item, as its menu entry does.
     void RunCommand(cf::NavCommand command);
     // Context menu 137 for item with its enable rules applied; null when the
@@ -63,6 +72,7 @@ Q_SIGNALS:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -77,6 +87,7 @@ private:
     void Edit(cf::NavItem& item);
     void AddInformation(cf::NavItem& item);
     void RenameGroup();
+    std::unique_ptr<QMenu> CreateGroupMenu();
     void Forget(QTreeWidgetItem* item);
     void ForgetListedNodes(const cf::NavItem& item);
     cf::NavigatorCommands& Commands();

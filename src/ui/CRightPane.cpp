@@ -5,9 +5,11 @@
 #include "CChanForgeView.h"
 #include "CSwitchView.h"
 #include "FindBar.h"
+#include "ListFeedback.h"
+#include "ProgramFilterModel.h"
 
-CRightPane::CRightPane(cf::ChannelDatabase& db, cf::NavigatorModel& navigator,
-                       const cf::Profile& profile, QWidget* parent)
+CRightPane::CRightPane(cf::ChannelDatabase& db, cf::NavigatorModel& navigator, cf::Profile& profile,
+                       QWidget* parent)
     : QSplitter(Qt::Vertical, parent) {
     setObjectName(QStringLiteral("rightPane"));
     setChildrenCollapsible(false);
@@ -33,11 +35,26 @@ CRightPane::CRightPane(cf::ChannelDatabase& db, cf::NavigatorModel& navigator,
         m_list->setFocus(Qt::OtherFocusReason);
     });
     connect(m_list, &CChanForgeView::escapePressed, m_find, &FindBar::Close);
+    // The rows, the matches or the current row changed.
+    connect(m_list, &CChanForgeView::statusChanged, this, &CRightPane::UpdateFindCount);
+    connect(m_list->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &CRightPane::UpdateFindCount);
+    connect(m_find, &FindBar::textChanged, this, &CRightPane::UpdateFindCount);
+}
+
+void CRightPane::UpdateFindCount() {
+    const ProgramFilterModel& shown = m_list->FilterModel();
+    const bool hasText = shown.Filtering();
+    const int matches = hasText ? shown.rowCount() : 0;
+    const int current = m_list->currentIndex().isValid() ? m_list->currentIndex().row() + 1 : 0;
+    m_find->ShowCount(QString::fromStdString(cf::FindCountText(hasText, matches, current)),
+                      hasText && matches == 0);
 }
 
 void CRightPane::OpenFind() {
     m_find->Open();
     m_list->SetFindText(m_find->Text());
+    UpdateFindCount();
 }
 
 void CRightPane::FindNext(bool forward) {
@@ -46,4 +63,5 @@ void CRightPane::FindNext(bool forward) {
         return;
     }
     m_list->JumpToMatch(m_find->Text(), forward);
+    UpdateFindCount();
 }

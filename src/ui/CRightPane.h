@@ -20,7 +20,7 @@ class CRightPane : public QSplitter {
     Q_OBJECT
 
 public:
-    CRightPane(cf::ChannelDatabase& db, cf::NavigatorModel& navigator, const cf::Profile& profile,
+    CRightPane(cf::ChannelDatabase& db, cf::NavigatorModel& navigator, cf::Profile& profile,
                QWidget* parent = nullptr);
 
     CSwitchView* SwitchView() const { return m_switch; }
@@ -34,6 +34,9 @@ public:
     void FindNext(bool forward);
 
 private:
+    // The find bar's "n of N" for the current row among the shown matches.
+    void UpdateFindCount();
+
     CSwitchView* m_switch = nullptr;
     FindBar* m_find = nullptr;
     CChanForgeView* m_list = nullptr;

@@ -57,11 +57,11 @@ void EditMenu::CreateActions() {
     connect(redo, &QAction::triggered, this, [this] { EditSession::Of(m_frame).Redo(); });
 
     // The block moves act on the list's selection; their keys work in the list.
-    auto* top = m_frame.AddCommand(cmd::kMoveToTop, QStringLiteral("Move to &Top\tCtrl+Home"),
+    auto* top = m_frame.AddCommand(cmd::kMoveToTop, QStringLiteral("Move to &Top\tAlt+Home"),
                                    QStringLiteral("Move the selected programs to the top"));
     connect(top, &QAction::triggered, this, [this] { MoveSelection(true); });
     auto* bottom =
-        m_frame.AddCommand(cmd::kMoveToBottom, QStringLiteral("Move to &Bottom\tCtrl+End"),
+        m_frame.AddCommand(cmd::kMoveToBottom, QStringLiteral("Move to &Bottom\tAlt+End"),
                            QStringLiteral("Move the selected programs to the bottom"));
     connect(bottom, &QAction::triggered, this, [this] { MoveSelection(false); });
 

@@ -57,6 +57,22 @@ std::vector<FilterPiece> SplitFilterText(std::string_view text) {
     return pieces;
 }
 
+std::vector<FilterPiece> WithAllSupportedFirst(std::vector<FilterPiece> pieces) {
+    std::string patterns;
+    int count = 0;
+    for (const FilterPiece& piece : pieces) {
+        if (piece.pattern.empty()) continue;
+        if (count++ > 0) patterns += ' ';
+        patterns += piece.pattern;
+    }
+    if (count < 2) return pieces;
+    FilterPiece all;
+    all.description = std::string(kAllSupportedFiles) + "(" + patterns + ")";
+    all.pattern = patterns;
+    pieces.insert(pieces.begin(), std::move(all));
+    return pieces;
+}
+
 std::string InitialFileName(const std::vector<FilterPiece>& pieces, std::string_view initialName) {
     if (!initialName.empty()) return std::string(initialName);
     return "*" + (pieces.empty() ? std::string() : pieces.front().extension);

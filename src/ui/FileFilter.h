@@ -31,6 +31,12 @@ inline constexpr const char* kCsvFilter = "CSV File(*.csv)";
 // quotes are dropped).
 std::vector<FilterPiece> SplitFilterText(std::string_view text);
 
+// An open dialog lists every kind it offers under one first entry: pieces
+// with "All supported files(*.udf *.ddf ...)" in front (its extension is
+// empty), or pieces unchanged when they hold fewer than two patterns.
+inline constexpr const char* kAllSupportedFiles = "All supported files";
+std::vector<FilterPiece> WithAllSupportedFirst(std::vector<FilterPiece> pieces);
+
 // The name the dialog starts with: initialName, or "*" + the first extension.
 std::string InitialFileName(const std::vector<FilterPiece>& pieces, std::string_view initialName);
 

@@ -17,6 +17,8 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     m_field->setPlaceholderText(QStringLiteral("Service name"));
     m_field->setClearButtonEnabled(true);
     label->setBuddy(m_field);
+    m_count = new QLabel(this);
+    m_count->setObjectName(QStringLiteral("findCount"));
     m_close = new QToolButton(this);
     m_close->setObjectName(QStringLiteral("findClose"));
     m_close->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
@@ -24,6 +26,7 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
     m_close->setAutoRaise(true);
     layout->addWidget(label);
     layout->addWidget(m_field, 1);
+    layout->addWidget(m_count);
     layout->addWidget(m_close);
     connect(m_field, &QLineEdit::textChanged, this, &FindBar::textChanged);
     connect(m_field, &QLineEdit::returnPressed, this, &FindBar::accepted);
@@ -32,6 +35,21 @@ FindBar::FindBar(QWidget* parent) : QWidget(parent) {
 }
 
 QString FindBar::Text() const { return m_field->text(); }
+
+void FindBar::ShowCount(const QString& text, bool noMatch) {
+    m_count->setText(text);
+    if (noMatch == m_noMatch) return;
+    m_noMatch = noMatch;
+    // A text that matches nothing tints the field, as finding does elsewhere.
+    QPalette pal = m_field->palette();
+    if (noMatch)
+        pal.setColor(QPalette::Base, QColor(0xf8, 0xd0, 0xd0));
+    else
+        pal = QPalette();
+    m_field->setPalette(pal);
+}
+
+QString FindBar::CountText() const { return m_count->text(); }
 
 void FindBar::Open() {
     show();

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+class QLabel;
 class QLineEdit;
 class QToolButton;
 
@@ -16,6 +17,10 @@ public:
 
     QString Text() const;
     QLineEdit* Field() const { return m_field; }
+    // The count beside the field ("3 of 12"); with noMatch the field is marked.
+    void ShowCount(const QString& text, bool noMatch);
+    QString CountText() const;
+    bool MarksNoMatch() const { return m_noMatch; }
     // Shows the bar with its text selected and the focus in it.
     void Open();
     // Hides the bar and says so (the list shows every row again). The text
@@ -33,5 +38,7 @@ protected:
 
 private:
     QLineEdit* m_field = nullptr;
+    QLabel* m_count = nullptr;
     QToolButton* m_close = nullptr;
+    bool m_noMatch = false;
 };

@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStylePainter>
 
 GroupListBox::GroupListBox(QWidget* parent) : QComboBox(parent) {}
 
@@ -38,4 +39,28 @@ bool GroupListBox::eventFilter(QObject* watched, QEvent* event) {
             m_chosen = view()->currentIndex().row();
     }
     return QComboBox::eventFilter(watched, event);
+}
+
+void GroupListBox::ShowMembers(const std::vector<bool>& member) {
+    QStringList names;
+    for (int i = 0; i < count(); ++i) {
+        const bool in = static_cast<size_t>(i) < member.size() && member[static_cast<size_t>(i)];
+        setItemData(i, in ? Qt::Checked : Qt::Unchecked, Qt::CheckStateRole);
+        if (in) names << itemText(i);
+    }
+    m_summary = names.isEmpty() ? QStringLiteral("none") : names.join(QStringLiteral(", "));
+    setToolTip(m_summary);
+    update();
+}
+
+// The closed box names the groups the program belongs to, not the entry last
+// toggled.
+void GroupListBox::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.currentText = m_summary;
+    option.currentIcon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }

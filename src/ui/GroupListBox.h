@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QComboBox>
-
 #include <functional>
+#include <vector>
 
 // The group list of the program dialog: a drop-down list whose entries are
 // toggled, not just chosen. An entry toggles when the list closes because the
@@ -19,11 +19,18 @@ public:
     void showPopup() override;
     void hidePopup() override;
 
+    // Marks the entries of member as checked and the others as not, and shows
+    // the member entries' texts in the closed box ("none" without any).
+    void ShowMembers(const std::vector<bool>& member);
+    QString Summary() const { return m_summary; }
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     std::function<void(int)> m_onToggle;
     int m_chosen = -1;
+    QString m_summary;
     bool m_filtering = false;
 };

@@ -157,8 +157,12 @@ void ProgramInfoDialog::Show(const cf::ProgramForm& form) {
 }
 
 void ProgramInfoDialog::ShowGroups() {
-    for (int i = 0; i < m_group->count(); ++i)
-        m_group->setItemIcon(i, (m_groups >> i) & 1u ? m_memberIcon : m_otherIcon);
+    std::vector<bool> member(static_cast<size_t>(m_group->count()));
+    for (int i = 0; i < m_group->count(); ++i) {
+        member[static_cast<size_t>(i)] = (m_groups >> i) & 1u;
+        m_group->setItemIcon(i, member[static_cast<size_t>(i)] ? m_memberIcon : m_otherIcon);
+    }
+    m_group->ShowMembers(member);
 }
 
 // ---- reactions --------------------------------------------------------------------

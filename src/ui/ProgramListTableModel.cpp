@@ -40,7 +40,11 @@ QVariant ProgramListTableModel::headerData(int section, Qt::Orientation orientat
     const cf::ListColumn& column = m_list.Columns()[static_cast<size_t>(section)];
     switch (role) {
         case Qt::DisplayRole:
-            return QString::fromStdString(column.heading);
+            return QString::fromStdString(column.label.empty() ? column.heading : column.label);
+        case Qt::ToolTipRole:
+            // The field's own name, as CSV files and the command line use it.
+            return column.label != column.heading ? QString::fromStdString(column.heading)
+                                                  : QVariant();
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
         default:

@@ -15,6 +15,7 @@
 #include "CMainFrame.h"
 #include "DownloadWorkflow.h"
 #include "FrameDialogs.h"
+#include "ListFolder.h"
 #include "MessageBoxPrompter.h"
 #include "UploadWorkflow.h"
 
@@ -257,7 +258,10 @@ bool TransferDialog::ChooseFile(const cf::FileRequest& request, std::string& pat
         dialogRequest.open = !request.save;
         dialogRequest.filterText = request.filter;
         dialogRequest.flags = CFileExportDialog::kHideReadOnly;
-        dialogRequest.initialDir = request.folder;
+        dialogRequest.initialDir =
+            request.folder.empty()
+                ? cf::ListDialogFolder(m_frame.GetProfile(), m_frame.CurrentPath())
+                : request.folder;
         if (request.save) dialogRequest.flags |= CFileExportDialog::kOverwritePrompt;
         path = m_frame.Dialogs().ChooseFile(this, dialogRequest);
         chosen = !path.empty();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <random>
 #include <sstream>
 
@@ -114,6 +115,31 @@ TEST_F(ListCommandsTest, DuplicatesFindsAProgramEnteredTwiceOnOneTp) {
     EXPECT_EQ(NamesIn(dir.Path("out.ddd")), (std::vector<std::string>{"Das Erste", "ZDF"}));
 }
 
+// Text lists hold no orbits (sat_orbit 0): their satellites pair by name.
+TEST_F(ListCommandsTest, MergeOfTextListsPairsSatellitesByName) {
+    const std::string sample = std::string(CHANFORGE_SOURCE_DIR) + "/samples/europe.txt";
+    const std::vector<uint8_t> bytes = test::ReadBytes(sample);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::string header = text.substr(0, text.find("\r\n") + 2);
+    const std::string satellite =
+        text.substr(header.size(), text.find("\r\n", header.size()) + 2 - header.size());
+    const std::string other = header + "*Eutelsat 7E" + satellite.substr(satellite.find('\t')) +
+                              "Show TV\t0\t0\t0\t0\t0\t0\t10721\t27500\tH\t0\t0\t1\t\r\n";
+    ASSERT_TRUE(
+        test::WriteBytes(dir.Path("other.txt"), std::vector<uint8_t>(other.begin(), other.end())));
+    ASSERT_EQ(Run({"merge", sample, dir.Path("other.txt"), dir.Path("out.ddd"), "--pidless"}),
+              kExitOk)
+        << err.str();
+    EXPECT_TRUE(Contains(out.str(), "added 1 satellite, 1 TP, 1 program")) << out.str();
+    ASSERT_EQ(Run({"tree", dir.Path("out.ddd")}), kExitOk) << err.str();
+    // The new satellite with its TP (and so its program), not Astra 1.
+    EXPECT_TRUE(Contains(out.str(), "    Eutelsat 7E\n      [ 1 ]  TP_10721_H_27500\n"))
+        << out.str();
+    // The same list again: every satellite, TP and program is there already.
+    ASSERT_EQ(Run({"merge", sample, sample, dir.Path("same.ddd")}), kExitOk) << err.str();
+    EXPECT_TRUE(Contains(out.str(), "added 0 satellites, 0 TPs, 0 programs")) << out.str();
+}
+
 // An exported list of three programs, its rows parsed for editing.
 class CsvCommandsTest : public ListCommandsTest {
 protected:
@@ -190,6 +216,67 @@ TEST_F(CsvCommandsTest, ABadCsvNamesLineAndColumnAndWritesNothing) {
         Contains(err.str(), "line 4, column 8: no program has sat_id 1, tp_id 1, prog_id 7"))
         << err.str();
     EXPECT_FALSE(FileExists(dir.Path("out.ddd")));
+}
+
+TEST_F(CsvCommandsTest, AFileWhoseProgramsRepeatAKeyIsRefusedAndNothingIsWritten) {
+    const int third = test::LiveSlots(list, kProgNode)[2];
+    list.SetNodeData(kProgNode, third, list.FieldIndexByName(kProgNode, "prog_id", true), "2",
+                     true);
+    const std::string repeated = Save(list, "repeated.ddd");
+    EXPECT_EQ(Run({"apply-csv", repeated, dir.Path("list.csv"), dir.Path("out.ddd")}),
+              kExitFailure);
+    EXPECT_TRUE(Contains(err.str(),
+                         "repeated.ddd: more than one program has sat_id 1, tp_id 1, "
+                         "prog_id 2"))
+        << err.str();
+    EXPECT_FALSE(FileExists(dir.Path("out.ddd")));
+}
+
+// Channel lists from public sources, kept outside the repository in the folder
+// CHANFORGE_TESTDATA names; without it these tests are skipped.
+class RealListTest : public ListCommandsTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    std::string TestData() const {
+        const char* data = std::getenv("CHANFORGE_TESTDATA");
+        return data && *data ? std::string(data) + "/" + GetParam() : std::string();
+    }
+};
+
+// Taken with services without PIDs: by itself as the reference the order
+// stays, and an exported list applied back gives the same file.
+TEST_P(RealListTest, ReorderByItselfAndCsvBackChangeNothing) {
+    const std::string sdx = TestData();
+    if (sdx.empty() || !FileExists(sdx)) GTEST_SKIP() << "CHANFORGE_TESTDATA lacks " << GetParam();
+    const std::string in = dir.Path("in.ddd");
+    ASSERT_EQ(Run({"convert", sdx, in, "--pidless"}), kExitOk) << err.str();
+    ASSERT_GT(NamesIn(in).size(), 700u);
+    ASSERT_EQ(Run({"reorder", in, dir.Path("same.ddd"), "--reference", in}), kExitOk) << err.str();
+    EXPECT_TRUE(Contains(out.str(), " matched, 0 not in the reference, 0 in the reference"))
+        << out.str();
+    EXPECT_EQ(test::ReadBytes(dir.Path("same.ddd")), test::ReadBytes(in));
+    ASSERT_EQ(Run({"export-csv", in, dir.Path("list.csv")}), kExitOk) << err.str();
+    ASSERT_EQ(Run({"apply-csv", in, dir.Path("list.csv"), dir.Path("back.ddd")}), kExitOk)
+        << err.str();
+    EXPECT_TRUE(Contains(out.str(), " rows, 0 values changed, 0 programs moved, 0 deleted"))
+        << out.str();
+    EXPECT_EQ(test::ReadBytes(dir.Path("back.ddd")), test::ReadBytes(in));
+}
+
+INSTANTIATE_TEST_SUITE_P(SatCodex, RealListTest,
+                         ::testing::Values("silva_schneider.sdx", "telefunken105.sdx"),
+                         [](const auto& info) {
+                             const std::string file = info.param;
+                             return file.substr(0, file.find('.'));
+                         });
+
+// Feeds of one name with service IDs of their own (six "Sky Sport Bundesliga",
+// "WELT HD" 21118 and 21108) are no duplicates.
+TEST_F(ListCommandsTest, DuplicatesFindsNoGroupInARealListOfDistinctServices) {
+    const char* data = std::getenv("CHANFORGE_TESTDATA");
+    const std::string sdx = data && *data ? std::string(data) + "/silva_schneider.sdx" : "";
+    if (sdx.empty() || !FileExists(sdx)) GTEST_SKIP() << "CHANFORGE_TESTDATA lacks the list";
+    ASSERT_EQ(Run({"duplicates", "--pidless", sdx}), kExitOk) << err.str();
+    EXPECT_EQ(out.str(), "0 groups, 0 duplicates\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "NameCodec.h"
+#include "Utf8.h"
 
 namespace cf {
 namespace {
@@ -177,6 +178,9 @@ const DecodeCase kDecodeCases[] = {
     {"TatweelForms", u"\u0640\u0641\u0642\u0643", 10, "ــــ"},
     {"TatweelBetweenLetters", u"\uFE96\u0643\uFE91", 10, "بـت"},
     {"CrLfEndsName", u"ab\r\ncd", 14, "ab"},
+    {"LoneCrStays", u"a\rb\n", 10, "a\rb\n"},
+    {"BlanksAroundLatinStay", u" a\tb ", 14, " a\tb "},
+    {"BlanksOnlyTurnRound", u"\t  ", 10, "  \t"},
     {"StopsAtFirstZeroUnit", u"ab\0cd", 12, "ab"},
     {"UnknownArabicFormKept", u"\uFE70", 10, "\uFE70"},
     {"SurrogatePair", u"\U0001F600", 10, "😀"},
@@ -353,6 +357,21 @@ TEST(NameCodec, ConcurrentConversionsDoNotInterfere) {
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(failures, std::vector<int>(names.size(), 0));
+}
+
+TEST(FoldLetterCase, FoldsEveryCapitalToItsOwnSmallLetter) {
+    const std::pair<char32_t, char32_t> kCases[] = {
+        {U'A', U'a'}, {U'Ö', U'ö'}, {U'×', U'×'}, {U'Ā', U'ā'}, {U'ā', U'ā'},
+        {U'Ķ', U'ķ'}, {U'İ', U'İ'}, {U'ı', U'ı'}, {U'ĸ', U'ĸ'}, {U'Ĺ', U'ĺ'},
+        {U'Ň', U'ň'}, {U'ň', U'ň'}, {U'ŉ', U'ŉ'}, {U'Ŋ', U'ŋ'}, {U'Ŷ', U'ŷ'},
+        {U'Ÿ', U'ÿ'}, {U'ÿ', U'ÿ'}, {U'Ź', U'ź'}, {U'Ž', U'ž'}, {U'ž', U'ž'},
+        {U'ſ', U'ſ'}, {U'Ω', U'ω'}, {U'Ё', U'ё'}, {U'Я', U'я'}, {U'ƀ', U'ƀ'},
+    };
+    for (const auto& [capital, small] : kCases)
+        EXPECT_EQ(uint32_t(FoldLetterCase(capital)), uint32_t(small)) << uint32_t(capital);
+    // Latin Extended-A: every capital folds to a small letter that folds to itself.
+    for (char32_t c = 0x100; c <= 0x17F; ++c)
+        EXPECT_EQ(FoldLetterCase(FoldLetterCase(c)), FoldLetterCase(c)) << uint32_t(c);
 }
 
 }  // namespace

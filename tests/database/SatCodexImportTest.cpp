@@ -146,6 +146,35 @@ TEST_F(SatCodexImportTest, RecordsThatFormNoProgramStillGiveSatelliteAndTranspon
     EXPECT_EQ(Count(kProgNode), 0u);
 }
 
+TEST_F(SatCodexImportTest, SummaryCountsWhatWasLeftOutAndWhy) {
+    const std::string pidless = Astra().TvProgram("No video").VideoPid("    ").bytes() +
+                                Astra().Tv(false).Name("No audio").AudioPid("0000").bytes();
+    ImportSummary summary;
+    summary.programs = 99;
+    ASSERT_EQ(SatCodexImport(f.db, f.nav, f.profile, f.Write("a.sdx", pidless), kAudioLeft, false,
+                             &summary),
+              1);
+    EXPECT_TRUE(summary.import);
+    EXPECT_EQ(summary.programs, 0);
+    EXPECT_EQ(summary.withoutPids, 2);
+    EXPECT_EQ(summary.LeftOut(), 2);
+    // The first record has no transponder (frequency 0) and nowhere to go.
+    const std::string mixed = Astra().Frequency("000000").TvProgram("No TP").bytes() +
+                              Astra().TvProgram("Kept").bytes() + pidless;
+    ASSERT_EQ(SatCodexImport(f.db, f.nav, f.profile, f.Write("b.sdx", mixed), kAudioLeft, false,
+                             &summary),
+              1);
+    EXPECT_EQ(summary.programs, 1);
+    EXPECT_EQ(summary.withoutPids, 2);
+    EXPECT_EQ(summary.withoutTp, 1);
+    EXPECT_EQ(static_cast<int>(Count(kProgNode)), summary.programs);
+    ASSERT_EQ(SatCodexImport(f.db, f.nav, f.profile, f.Write("c.sdx", pidless), kAudioLeft, true,
+                             &summary),
+              1);
+    EXPECT_EQ(summary.programs, 2);
+    EXPECT_EQ(summary.LeftOut(), 0);
+}
+
 TEST_F(SatCodexImportTest, ServicesWithoutPidsImportWhenAskedWithPidsZero) {
     const std::string file =
         Astra().TvProgram("Das Erste", "____").AudioPid("____").PcrPid("____").ServiceId("28106").bytes() +

@@ -152,6 +152,23 @@ TEST_F(TextFileImportTest, LastLineWithoutLineEndIsNotImported) {
     EXPECT_EQ(Programs(), 1);
 }
 
+TEST_F(TextFileImportTest, SummaryCountsProgramsAndTheLinesLeftUnread) {
+    const std::string sat = TextSatelliteLine("Sat");
+    const std::string one = TextProgramLine("One", "11700", "H", "27500");
+    std::string cut = TextProgramLine("Two", "11700", "H", "27500");
+    cut.resize(cut.size() - 2);  // no CR LF: reading stops there
+    ImportSummary summary;
+    ASSERT_TRUE(ImportTextFile(f.db, f.nav, f.profile,
+                               f.Write("a.txt", sat + one + one + cut + "\n" + one), &summary));
+    EXPECT_TRUE(summary.import);
+    EXPECT_EQ(summary.programs, 2);
+    EXPECT_EQ(summary.unreadLines, 2);
+    EXPECT_EQ(summary.programs, Programs());
+    ASSERT_TRUE(ImportTextFile(f.db, f.nav, f.profile, f.Write("b.txt", sat + one), &summary));
+    EXPECT_EQ(summary.programs, 1);
+    EXPECT_EQ(summary.LeftOut(), 0);
+}
+
 struct FailureCase {
     const char* what;
     std::string content;

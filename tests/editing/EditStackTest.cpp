@@ -32,6 +32,31 @@ TEST_F(EditStackTest, KeepsAtMostTheLimitDroppingTheOldest) {
     EXPECT_EQ(kDefaultUndoLimit, 1000u);
 }
 
+TEST_F(EditStackTest, ALowerLimitKeepsTheDoneStepsAndDropsTheOldest) {
+    std::vector<Snapshot> states{Take(e)};
+    for (int i = 0; i < 5; ++i) {
+        ASSERT_TRUE(DeleteFirst(e));
+        states.push_back(Take(e));
+    }
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(e.stack.Undo());
+    e.stack.SetLimit(3);  // 2 done, 3 undone: the farthest undone one goes
+    EXPECT_EQ(e.stack.Count(), 3u);
+    EXPECT_EQ(e.stack.Index(), 2u);
+    while (e.stack.Undo()) {
+    }
+    EXPECT_TRUE(Take(e) == states[0]);
+    while (e.stack.Redo()) {
+    }
+    EXPECT_TRUE(Take(e) == states[3]);
+    ASSERT_TRUE(e.stack.Undo());
+    e.stack.SetLimit(1);  // the undone step, then the oldest done one
+    EXPECT_EQ(e.stack.Count(), 1u);
+    EXPECT_EQ(e.stack.Index(), 1u);
+    ASSERT_TRUE(e.stack.Undo());
+    EXPECT_TRUE(Take(e) == states[1]);
+    EXPECT_FALSE(e.stack.CanUndo());
+}
+
 TEST_F(EditStackTest, UndoingBackToTheSavedStateMakesItCleanAgain) {
     int changes = 0;
     e.stack.SetChangedHandler([&] { ++changes; });

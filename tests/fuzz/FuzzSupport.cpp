@@ -13,6 +13,7 @@
 #include "DatabaseBuilders.h"
 #include "DefaultDatabaseFile.h"
 #include "FlashDbImage.h"
+#include "ListBuilders.h"
 #include "NameCodec.h"
 #include "TestSchemas.h"
 
@@ -39,6 +40,20 @@ DbFixture& FreshDb(size_t which)
         f->profile = MemoryProfile{};
     }
     return *f;
+}
+
+void FillCsvList(ChannelDatabase& db)
+{
+    test::ListBuilder build(db);
+    const uint32_t astra = build.Satellite("Astra 19.2E", 192), hotbird = build.Satellite("Hot Bird", 130);
+    const uint32_t tp = build.Tp(astra, 11494, 0, 1, 1101), tp2 = build.Tp(astra, 12266, 0, 1, 1107);
+    const uint32_t tp3 = build.Tp(hotbird, 10992, 1, 318, 12400);
+    build.Program(astra, tp, "Das Erste HD", 10301);
+    build.Program(astra, tp, "arte, \"HD\"", 10302);
+    build.Program(astra, tp2, "Bayern 3", 28400, 0);
+    build.Program(astra, tp2, "\xc3\x96" "1", 0, 0);
+    build.Program(hotbird, tp3, "Rai 1", 3401);
+    build.Program(hotbird, tp3, "Rai 1", 3401);
 }
 
 std::vector<std::vector<uint8_t>> Nodes(const ChannelDatabase& db) { return test::AllNodeBytes(db); }

@@ -38,6 +38,10 @@ struct DbFixture {
 // the input's own work.
 DbFixture& FreshDb(size_t which);
 
+// A small list in db (two satellites, three TPs, six programs, one name
+// non-ASCII): what the CSV target applies its input to and exports its seeds from.
+void FillCsvList(ChannelDatabase& db);
+
 // Satellites, TPs and programs of db in view order, as template bytes.
 std::vector<std::vector<uint8_t>> Nodes(const ChannelDatabase& db);
 

@@ -2,6 +2,7 @@
 // test fixture builders, so that no binary corpus lives in the source tree.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -13,6 +14,8 @@
 #include "ByteIo.h"
 #include "ChunkTable.h"
 #include "Crc32Mpeg2.h"
+#include "Csv.h"
+#include "CsvExchange.h"
 #include "DatabaseBuilders.h"
 #include "DefaultDatabaseFile.h"
 #include "Enigma2Builders.h"
@@ -209,6 +212,26 @@ void AddNameSeeds(SeedWriter& seeds)
     }
 }
 
+void AddCsvSeeds(SeedWriter& seeds)
+{
+    cf::fuzz::DbFixture& f = cf::fuzz::FreshDb(0);
+    cf::fuzz::FillCsvList(f.db);
+    const std::string csv = cf::ExportCsv(f.db);
+    seeds.Add("csv", csv);
+    std::vector<cf::CsvRow> rows;
+    cf::CsvError error;
+    if (!cf::ParseCsv(csv, rows, error) || rows.size() < 3) return;
+    // The rows turned round, one name and one satellite changed, one row left out.
+    std::reverse(rows.begin() + 1, rows.end());
+    rows[1].cells[0] = "Astra 1";
+    rows[2].cells.back() = rows[2].cells.back() + "1";
+    rows.pop_back();
+    std::string edited;
+    for (const cf::CsvRow& row : rows) cf::AppendCsvRow(edited, row.cells);
+    seeds.Add("csv", edited);
+    seeds.Add("csv", std::string("a,\"b\"\"c\",\"d\r\ne\"\n\n\xEF\xBB\xBF,\n\"\"\r\n"));
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -224,5 +247,6 @@ int main(int argc, char** argv)
     AddImportSeeds(seeds);
     AddSerialSeeds(seeds);
     AddNameSeeds(seeds);
+    AddCsvSeeds(seeds);
     return 0;
 }

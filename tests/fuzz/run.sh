@@ -34,7 +34,7 @@ jobs=${JOBS:-2}
 
 all_targets=(template_text load_schema default_database flash_image chunk_walk text_import
              satcodex_import lamedb4 lamedb5 bouquet satellites_xml
-             receive_packet chunk_table legacy_version name_decode name_encode)
+             receive_packet chunk_table legacy_version name_decode name_encode csv)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
@@ -45,7 +45,7 @@ declare -A max_len=(
     [flash_image]=262145 [chunk_walk]=300000 [text_import]=16384 [satcodex_import]=16385
     [lamedb4]=16385 [lamedb5]=16385 [bouquet]=8193 [satellites_xml]=16384
     [receive_packet]=4000 [chunk_table]=4096 [legacy_version]=4000
-    [name_decode]=64 [name_encode]=256)
+    [name_decode]=64 [name_encode]=256 [csv]=16384)
 
 # Inputs each target runs in the fixed form: about half a minute each on a
 # two-core machine.
@@ -54,7 +54,7 @@ declare -A fixed_runs=(
     [flash_image]=20000 [chunk_walk]=250000 [text_import]=7000 [satcodex_import]=5000
     [lamedb4]=9000 [lamedb5]=7500 [bouquet]=4500 [satellites_xml]=12000
     [receive_packet]=6000 [chunk_table]=3500000 [legacy_version]=17000
-    [name_decode]=900000 [name_encode]=400000)
+    [name_decode]=900000 [name_encode]=400000 [csv]=8000)
 
 if ! command -v clang++-14 >/dev/null || ! ls /usr/lib/llvm-14/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
     bash "$source_dir/scripts/deps.sh" clang-14 libclang-rt-14-dev || exit 1

@@ -119,7 +119,8 @@ TEST_F(CsvExchangeTest, AppliesExactlyTheEditedNameAndTheMovedRow) {
 }
 
 TEST_F(CsvExchangeTest, SatelliteColumnsChangeTheSatelliteAndMissingRowsCanGo) {
-    rows[2].cells[Column("satellite")] = "Astra 1";
+    // Every row of the satellite gives it the new name.
+    rows[1].cells[Column("satellite")] = rows[2].cells[Column("satellite")] = "Astra 1";
     rows.pop_back();
     const CsvApplyResult r = ApplyCsv(lists.here, Text(), {true});
     ASSERT_TRUE(r.ok) << CsvErrorText(r.error);
@@ -174,11 +175,68 @@ const BadCsv kBadCsv[] = {
      "5 fields where the header has 33"},
     {"satellite given two names",
      [](auto& r, auto col) {
-         r[1].cells[col(r, "satellite")] = "A";
+         r[1].cells[col(r, "satellite")] = r[2].cells[col(r, "satellite")] = "A";
          r[3].cells[col(r, "satellite")] = "B";
      },
      4, 1, "line 2 gives \"satellite\" of the same satellite another value"},
+    {"satellite kept by one row, renamed by another",
+     [](auto& r, auto col) { r[3].cells[col(r, "satellite")] = "B"; }, 4, 1,
+     "line 2 gives \"satellite\" of the same satellite another value"},
+    {"TP changed by one row, kept by the next",
+     [](auto& r, auto col) { r[1].cells[col(r, "frq")] = "11495"; }, 3, 3,
+     "line 2 gives \"frq\" of the same TP another value"},
+    {"name with a tab", [](auto& r, auto col) { r[1].cells[col(r, "Service Name")] = "a\tb"; }, 2,
+     29, "the name holds the control character U+0009, which \"Service Name\" cannot keep"},
+    {"name with a line break",
+     [](auto& r, auto col) { r[2].cells[col(r, "Service Name")] = "ZDF\r\nHD"; }, 3, 29,
+     "the name holds the control character U+000D, which \"Service Name\" cannot keep"},
+    {"name with a C1 control",
+     [](auto& r, auto col) {
+         r[1].cells[col(r, "Service Name")] =
+             "\xC2\x86"
+             "Das Erste";
+     },
+     2, 29, "the name holds the control character U+0086, which \"Service Name\" cannot keep"},
+    {"name with DEL", [](auto& r, auto col) { r[1].cells[col(r, "Service Name")] = "Das\x7F"; }, 2,
+     29, "the name holds the control character U+007F, which \"Service Name\" cannot keep"},
+    {"audio count below its PIDs",
+     [](auto& r, auto col) { r[1].cells[col(r, "audio_count")] = "0"; }, 2, 23,
+     "\"audio_count\" 0 and the values it counts disagree: a saved list keeps at most 3 values "
+     "and none past the count"},
+    {"PID past the audio count", [](auto& r, auto col) { r[2].cells[col(r, "Audio Pid2")] = "5"; },
+     3, 23,
+     "\"audio_count\" 1 and the values it counts disagree: a saved list keeps at most 3 values "
+     "and none past the count"},
+    {"satellite name with a control",
+     [](auto& r, auto col) {
+         for (size_t i = 1; i < r.size(); ++i) r[i].cells[col(r, "satellite")] = "Astra\x1F";
+     },
+     2, 1, "the name holds the control character U+001F, which \"satellite\" cannot keep"},
 };
+
+TEST_F(CsvExchangeTest, ADatabaseWithARepeatedKeyTakesNoRows) {
+    const int third = LiveSlots(lists.here, kProgNode)[2];
+    // The third program (on the second TP) takes the ids of the second.
+    const std::vector<std::string> second = {rows[2].cells[Column("sat_id")],
+                                             rows[2].cells[Column("tp_id")],
+                                             rows[2].cells[Column("prog_id")]};
+    const char* keys[] = {"sat_id", "tp_id", "prog_id"};
+    for (size_t k = 0; k < 3; ++k)
+        lists.here.SetNodeData(kProgNode, third,
+                               lists.here.FieldIndexByName(kProgNode, keys[k], true), second[k],
+                               true);
+    const auto before = AllNodeBytes(lists.here);
+    const std::vector<uint32_t> order = lists.here.View(kProgNode).slots;
+    rows.pop_back();
+    rows[2].cells[Column("Service Name")] = "ZDF HD";
+    const CsvApplyResult r = ApplyCsv(lists.here, Text(), {});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(CsvErrorText(r.error),
+              "more than one program has sat_id 1, tp_id 1, prog_id 2: rows cannot be told apart, "
+              "so none is applied");
+    EXPECT_EQ(AllNodeBytes(lists.here), before);
+    EXPECT_EQ(lists.here.View(kProgNode).slots, order);
+}
 
 class BadCsvTest : public CsvExchangeTest, public ::testing::WithParamInterface<BadCsv> {};
 

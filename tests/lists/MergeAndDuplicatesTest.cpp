@@ -75,6 +75,57 @@ TEST(MergeTest, AddsWhatIsMissingWithFreshIdsAtTheEndOfItsTp) {
     EXPECT_EQ(FieldText(lists.here, kSatNode, sats[1], "sat_id"), "2");
 }
 
+TEST(MergeTest, SatellitesPairByOrbitWhenBothKnowItElseByName) {
+    TwoLists lists;
+    ListBuilder here(lists.here), there(lists.there);
+    uint32_t sat = here.Satellite("Astra 1", 192);
+    here.Program(sat, here.Tp(sat, 11494, 0, 1, 1101), "Das Erste", 28106);
+    sat = here.Satellite("Hot Bird", 0);  // made from a text list: no orbit
+    here.Program(sat, here.Tp(sat, 10992, 1, 0, 0), "Rai 1", 3401);
+
+    sat = there.Satellite("HOT BIRD", 0);
+    there.Program(sat, there.Tp(sat, 10992, 1, 0, 0), "Rai 1", 3401);
+    sat = there.Satellite("Eutelsat 7E", 0);
+    there.Program(sat, there.Tp(sat, 10721, 0, 0, 0), "Show TV", 1);
+    sat = there.Satellite("Astra 1 (19.2E)", 192);
+    there.Program(sat, there.Tp(sat, 11494, 0, 1, 1101), "arte", 28724);
+    sat = there.Satellite("Astra 1", 235);  // another position of that name
+    there.Program(sat, there.Tp(sat, 12000, 0, 0, 0), "Far", 7);
+
+    const MergeResult r = MergeLists(lists.here, lists.there);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.satellitesAdded, 2u);
+    EXPECT_EQ(r.tpsAdded, 2u);
+    EXPECT_EQ(r.programsAdded, 3u);
+    std::vector<std::string> where;
+    for (int slot : LiveSlots(lists.here, kProgNode))
+        where.push_back(FieldText(lists.here, kProgNode, slot, "Service Name") + "@" +
+                        FieldText(lists.here, kProgNode, slot, "sat_id"));
+    EXPECT_EQ(where,
+              (std::vector<std::string>{"Das Erste@1", "arte@1", "Rai 1@2", "Show TV@3", "Far@4"}));
+    // Merged once more, nothing new: no empty copies of the satellites.
+    const MergeResult again = MergeLists(lists.here, lists.there);
+    EXPECT_EQ(again.satellitesAdded + again.tpsAdded + again.programsAdded, 0u);
+}
+
+TEST(MergeTest, AnAddedProgramKeepsOnlyGroupsOfNamesTheListHas) {
+    TwoLists lists;
+    ListBuilder here(lists.here), there(lists.there);
+    uint32_t sat = here.Satellite("Astra", 192);
+    here.Program(sat, here.Tp(sat, 11494, 0, 1, 1101), "Das Erste", 28106);
+    NameGroups(lists.here, {"News", "Sport"});
+    sat = there.Satellite("Astra", 192);
+    const int added = there.Program(sat, there.Tp(sat, 11494, 0, 1, 1101), "Sport1", 900);
+    SetGroups(lists.there, added, 0b111);  // Sport, Kids, News
+    NameGroups(lists.there, {"Sport", "Kids", "News"});
+
+    ASSERT_TRUE(MergeLists(lists.here, lists.there).ok);
+    const std::vector<int> slots = LiveSlots(lists.here, kProgNode);
+    ASSERT_EQ(slots.size(), 2u);
+    EXPECT_EQ(Groups(lists.here, slots[1]), 0b011u);  // News and Sport; Kids left
+    EXPECT_EQ(lists.here.FavoriteGroups()->Name(1), "Sport");
+}
+
 TEST(MergeTest, AFullDatabaseStopsTheMergeAndKeepsTheList) {
     TwoLists lists;
     FillList(lists.here, 29990, 1);
@@ -96,12 +147,12 @@ TEST(DuplicatesTest, FindsTheSameServiceOnOneSatelliteOnly) {
     const uint32_t near = build.Tp(astra, 11496, 0, 0, 0);
     const uint32_t elsewhere = build.Tp(hotbird, 11494, 0, 1, 1101);
     const int first = build.Program(astra, tp, "ZDF", 28006);
-    build.Program(astra, tp, "Solo", 1);
+    build.Program(astra, tp, "Solo", 0);
     const int twice = build.Program(astra, tp, "ZDF HD", 28006);  // same service on the TP
     build.Program(hotbird, elsewhere, "ZDF", 28006);              // another satellite
-    const int named = build.Program(astra, tp, " solo ", 2);      // same name and type
+    const int named = build.Program(astra, tp, " solo ", 0);      // same name and type, no ID
     const int nearBy = build.Program(astra, near, "zdf", 28006);  // 2 MHz off, same service
-    build.Program(astra, tp, "Solo", 3, 0);                       // a radio of that name
+    build.Program(astra, tp, "Solo", 0, 0);                       // a radio of that name
 
     const std::vector<std::vector<int>> groups = FindDuplicates(lists.here);
     ASSERT_EQ(groups.size(), 2u);
@@ -111,6 +162,22 @@ TEST(DuplicatesTest, FindsTheSameServiceOnOneSatelliteOnly) {
     EXPECT_EQ(RemoveDuplicates(lists.here, groups), 3u);
     EXPECT_EQ(ProgramNames(lists.here), (std::vector<std::string>{"ZDF", "Solo", "ZDF", "Solo"}));
     EXPECT_TRUE(FindDuplicates(lists.here).empty());
+}
+
+TEST(DuplicatesTest, ProgramsWithDifferentServiceIdsAreNeverOneService) {
+    TwoLists lists;
+    ListBuilder build(lists.here);
+    const uint32_t sat = build.Satellite("Astra", 192);
+    const uint32_t tp = build.Tp(sat, 11914, 0, 0, 0), other = build.Tp(sat, 12070, 0, 0, 0);
+    for (uint32_t sid = 1; sid <= 6; ++sid) build.Program(sat, tp, "Sky Sport Bundesliga", sid);
+    build.Program(sat, tp, "WELT HD", 21118);
+    build.Program(sat, tp, "WELT HD", 21108);
+    build.Program(sat, tp, "welt hd", 0);  // without an ID: no proof it is either
+    const int sameId = build.Program(sat, other, "Sport 1", 900);
+    const int again = build.Program(sat, other, "Sport 1 HD", 900);  // no stream ids: by the TP
+    const std::vector<std::vector<int>> groups = FindDuplicates(lists.here);
+    ASSERT_EQ(groups.size(), 1u);
+    EXPECT_EQ(groups[0], (std::vector<int>{sameId, again}));
 }
 
 }  // namespace

@@ -50,6 +50,12 @@ const RuleCase kRuleCases[] = {
      With([](Side& s) { s.sid = 0, s.type = 0; }), MatchRule::None},
     {"folded non-ASCII name", With([](Side& s) { s.sid = 0, s.name = "ÖSTERREICH Ё"; }),
      With([](Side& s) { s.sid = 0, s.name = "österreich ё"; }), MatchRule::Name},
+    {"Ÿ folds to ÿ", With([](Side& s) { s.sid = 0, s.name = "ŸES ŁÓDŹ"; }),
+     With([](Side& s) { s.sid = 0, s.name = "ÿes łódź"; }), MatchRule::Name},
+    {"one name, other service ids", With([](Side& s) { s.nid = 0, s.tsid = 0; }),
+     With([](Side& s) { s.nid = 0, s.tsid = 0, s.orbit = 130, s.sid = 28007; }), MatchRule::None},
+    {"a service id on one side only", With([](Side& s) { s.nid = 0, s.tsid = 0; }),
+     With([](Side& s) { s.nid = 0, s.tsid = 0, s.orbit = 130, s.sid = 0; }), MatchRule::Name},
 };
 
 class MatchRuleTest : public ::testing::TestWithParam<RuleCase> {};
@@ -84,6 +90,20 @@ TEST(ProgramMatcherTest, EarlierRulesWinOverEarlierProgramsAndEachCandidateIsTak
     ProgramMatcher matcher(candidates, subject.Fields());
     EXPECT_EQ(matcher.MatchAll(subject), (std::vector<int>{-1, 0, -1}));
     EXPECT_EQ(matcher.UntakenCount(), 0u);
+}
+
+TEST(ProgramMatcherTest, ByNameAProgramTakesOnlyACandidateWithoutOrWithItsServiceId) {
+    TwoLists lists;
+    ListBuilder here(lists.here), there(lists.there);
+    uint32_t sat = here.Satellite("A", 192), tp = here.Tp(sat, 11914, 0, 0, 0);
+    for (uint32_t sid : {1u, 2u, 3u}) here.Program(sat, tp, "Sky Sport Bundesliga", sid);
+    sat = there.Satellite("B", 130), tp = there.Tp(sat, 10700, 1, 0, 0);
+    for (uint32_t sid : {3u, 2u, 0u}) there.Program(sat, tp, "Sky Sport Bundesliga", sid);
+    const ProgramCatalog subject(lists.here), candidates(lists.there);
+    ProgramMatcher matcher(candidates, subject.Fields());
+    std::vector<MatchRule> rules;
+    EXPECT_EQ(matcher.MatchAll(subject, &rules), (std::vector<int>{2, 1, 0}));
+    EXPECT_EQ(rules, std::vector<MatchRule>(3, MatchRule::Name));
 }
 
 TEST(ProgramMatcherTest, RulesSkipFieldsTheTemplateLacks) {
@@ -167,6 +187,27 @@ TEST(ReferenceOrderTest, UnmatchedProgramsFollowOrGoAndFavouritesCome) {
         ASSERT_TRUE(lists.here.FavoriteGroups());
         EXPECT_EQ(lists.here.FavoriteGroups()->Name(0), "News");
     }
+}
+
+TEST(ReferenceOrderTest, FavouritesKeepEveryProgramInGroupsOfTheNameItHadOrWasGiven) {
+    TwoLists lists;
+    ListBuilder here(lists.here), there(lists.there);
+    uint32_t sat = here.Satellite("A", 192), tp = here.Tp(sat, 11000, 0, 1, 1);
+    const int own = here.Program(sat, tp, "own", 0);
+    const int matched = here.Program(sat, tp, "matched", 0);  // slots before the reorder
+    NameGroups(lists.here, {"Sport", "News", "Kids"});
+    SetGroups(lists.here, own, 0b101);      // Sport, Kids
+    SetGroups(lists.here, matched, 0b010);  // News
+    sat = there.Satellite("A", 192), tp = there.Tp(sat, 11000, 0, 1, 1);
+    SetGroups(lists.there, there.Program(sat, tp, "MATCHED", 0), 0b011);  // News, Movies
+    NameGroups(lists.there, {"News", "Movies", "Sport"});
+
+    ApplyReferenceOrder(lists.here, lists.there, {UnmatchedPrograms::End, true});
+    EXPECT_EQ(ProgramNames(lists.here), (std::vector<std::string>{"matched", "own"}));
+    const std::vector<int> slots = LiveSlots(lists.here, kProgNode);
+    EXPECT_EQ(lists.here.FavoriteGroups()->Name(1), "Movies");
+    EXPECT_EQ(Groups(lists.here, slots[0]), 0b011u);  // as the reference gave it
+    EXPECT_EQ(Groups(lists.here, slots[1]), 0b100u);  // still in Sport; no Kids any more
 }
 
 TEST(ReferenceOrderTest, SortsByEachKeyKeepingTheOrderOfEqualKeys) {

@@ -34,7 +34,11 @@ TEST(UndoStepTest, EachListOperationIsTakenBackWhole) {
     for (const auto& [name, edit] : edits) {
         TwoLists lists;
         FillList(lists.here, 200, 1);
-        ListBuilder(lists.here).Program(1, 1, "Program 0-1", 1);  // a duplicate
+        // A duplicate of the first program, with a prog_id of its own (the
+        // TP's 20 programs have 1 to 20): a repeated key refuses any CSV.
+        const int twin = ListBuilder(lists.here).Program(1, 1, "Program 0-1", 1);
+        lists.here.SetNodeData(kProgNode, twin,
+                               lists.here.FieldIndexByName(kProgNode, "prog_id", true), "21", true);
         FillList(lists.there, 300, 2);
         ShuffleProgramOrder(lists.there, 5);
         const auto nodes = AllNodeBytes(lists.here);

@@ -243,6 +243,28 @@ TEST_F(SerialPortTest, ReadAvailableTakesOnlyWhatHasArrived)
     EXPECT_EQ(std::string(bytes, bytes + 5), "hello");
 }
 
+TEST_F(SerialPortTest, TimelineHoldsTheMomentsOfWritesAndFilledWaitsOnlyWhileAsked)
+{
+    SerialTimeline timeline;
+    port.SetTimeline(&timeline);
+    const uint8_t ping[4] = {'p', 'i', 'n', 'g'};
+    ASSERT_EQ(port.Write(ping, sizeof ping), sizeof ping);
+    uint8_t got[4] = {};
+    ASSERT_TRUE(peer.Read(got, sizeof got, 1000));
+    ASSERT_TRUE(peer.Write("pong"));
+    ASSERT_TRUE(port.ReadExact(got, sizeof got, 1000));
+    port.SetTimeline(nullptr);
+    ASSERT_TRUE(peer.Write("more"));
+    ASSERT_TRUE(port.ReadExact(got, sizeof got, 1000));
+    ASSERT_EQ(port.Write(ping, sizeof ping), sizeof ping);
+
+    ASSERT_EQ(timeline.sent.size(), 1u);
+    ASSERT_EQ(timeline.filled.size(), 1u);
+    ASSERT_FALSE(timeline.woke.empty());
+    EXPECT_LE(timeline.sent[0], timeline.woke[0]);
+    EXPECT_LE(timeline.woke.back(), timeline.filled[0]);
+}
+
 TEST_F(SerialPortTest, ReadExactBeyondTheQueueCanNeverSucceed)
 {
     std::vector<uint8_t> bytes(SerialPort::kInputQueueSize + 1);

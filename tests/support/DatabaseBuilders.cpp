@@ -268,4 +268,14 @@ std::vector<uint8_t> ReadBytes(const std::string& path) {
     return out;
 }
 
+std::set<std::string> FileNamesIn(const std::string& dir) {
+    std::set<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
+        std::string name = entry.path().filename().string();
+        if (name[0] != '.') names.insert(std::move(name));
+    }
+    return names;
+}
+
 }  // namespace cf::test

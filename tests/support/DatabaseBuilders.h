@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -102,5 +103,7 @@ private:
 
 bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes);
 std::vector<uint8_t> ReadBytes(const std::string& path);
+// Names of the entries of dir, hidden ones left out; empty when it is absent.
+std::set<std::string> FileNamesIn(const std::string& dir);
 
 }  // namespace cf::test

@@ -2,6 +2,7 @@
 
 #include "ByteIo.h"
 #include "FileUtil.h"
+#include "PreciseSleep.h"
 #include "StbCommand.h"
 #include "StbSimulatorImpl.h"
 
@@ -9,8 +10,8 @@
 #include <lzma.h>
 #include <poll.h>
 #include <pty.h>
-#include <sys/prctl.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -82,6 +83,7 @@ void SimWire::Setup(int masterFd, int wakeFd, const StbSimOptions& o)
         m_byteTime = std::chrono::duration_cast<SimClock::duration>(
             std::chrono::nanoseconds(1000000000LL * kBitsPerByte / o.baud));
     m_delay = std::chrono::milliseconds(o.delayMs);
+    m_recordTimeline = o.recordTimeline && o.baud > 0;
     double delay = o.delayMs > 0 ? o.delayRate : 0.0;
     if (o.faultsToReceiver)
         m_rxDice.Configure(o.corruptRate, o.dropRate, delay, o.faultBurst, o.seed);
@@ -119,7 +121,7 @@ bool SimWire::Pull(SimClock::time_point deadline)
         uint8_t b = buf[i];
         if (action == SimFaultDice::Action::Corrupt) b ^= m_rxDice.Flip();
         m_rxClock = when;
-        m_rx.push_back({b, when});
+        m_rx.push_back({b, when, now});
     }
     return true;
 }
@@ -147,6 +149,7 @@ bool SimWire::ReadBlock(uint8_t* out, size_t count, SimClock::time_point deadlin
     // Taken at once; the reply is held back instead until these bytes have
     // crossed the line (see Emit), which saves a sleep per read.
     m_lastRxWhen = std::max(m_lastRxWhen, when);
+    m_lastRxRead = m_rx[count - 1].read;
     for (size_t i = 0; i < count; ++i) {
         out[i] = m_rx.front().value;
         m_rx.pop_front();
@@ -173,18 +176,19 @@ void SimWire::Drain(int quietMs)
 
 void SimWire::SleepUntil(SimClock::time_point t)
 {
-    auto now = SimClock::now();
-    if (t <= now) return;
-    auto d = t - now;
-    if (d > std::chrono::milliseconds(2)) {
-        // Long waits sleep on the wake pipe so that Stop is never kept waiting.
+    // Long waits sleep on the wake pipe so that Stop is never kept waiting; they
+    // end a little before `t` (the pipe's wait counts its time-out from the call)
+    // and the rest is slept on the clock's absolute time like a short wait.
+    if (t - SimClock::now() > std::chrono::milliseconds(2)) {
+        const auto rest = std::chrono::duration_cast<std::chrono::nanoseconds>(
+            t - std::chrono::milliseconds(1) - SimClock::now());
+        const timespec timeout{static_cast<time_t>(rest.count() / 1000000000LL),
+                               static_cast<long>(rest.count() % 1000000000LL)};
         pollfd fd{m_wake, POLLIN, 0};
-        ::poll(&fd, 1, static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(d).count()));
-        now = SimClock::now();
-        if (m_stop.load() || t <= now) return;
-        d = t - now;
+        ::ppoll(&fd, 1, &timeout, nullptr);
+        if (m_stop.load()) return;
     }
-    std::this_thread::sleep_for(d);
+    cf::SleepUntil(t);
 }
 
 // A UART shifts its bytes out on time; a sleeping thread wakes some tens of
@@ -244,9 +248,12 @@ bool SimWire::Emit(const uint8_t* p, size_t n)
     }
     m_txClock = start + m_byteTime * n;
     // Time the line stood idle because of the simulator: a late start, a late last slice.
-    auto late = (start - ideal) + (SimClock::now() - m_txClock);
+    const SimClock::time_point handed = SimClock::now();
+    auto late = (start - ideal) + (handed - m_txClock);
     std::lock_guard lock(m_statsMutex);
     m_stats.lateSeconds += std::chrono::duration<double>(late).count();
+    if (m_recordTimeline)
+        m_stats.replyMoments.push_back({m_lastRxRead, m_lastRxWhen, start, m_txClock, handed});
     return true;
 }
 
@@ -425,8 +432,9 @@ void StbSimulator::SetStatusRule(const std::string& command, StbStatusRule rule)
 void StbSimulator::Impl::Run()
 {
     // Paced bytes are handed over on a schedule; keep the kernel from rounding
-    // the simulator's sleeps up by its default 50 us.
-    ::prctl(PR_SET_TIMERSLACK, 1000UL, 0, 0, 0);
+    // the simulator's sleeps up by its default 50 us, and from running others
+    // first when it wakes.
+    UseFineTiming();
     while (!stop.load()) {
         if (mode == Mode::Line)
             ServeLine();

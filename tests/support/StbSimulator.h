@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -55,6 +56,8 @@ struct StbSimOptions {
 
     // Pace both directions like a UART at this rate with 11 bits a byte; 0 = no pacing.
     uint32_t baud = 0;
+    // With pacing: keep the moments of every reply in the stats (replyMoments).
+    bool recordTimeline = false;
 
     // Random byte faults: probability per byte, in bursts of `faultBurst` bytes (the
     // share of affected bytes stays the rate). Delays pause `delayMs` before a byte.
@@ -89,6 +92,14 @@ struct StbSimOptions {
     std::function<void(const std::vector<uint8_t>&)> onBurn;
 };
 
+// Moments of one paced reply: when the request's last byte was read off the
+// pseudo-terminal and when it had crossed the line, when the reply's first bit
+// went on the line, when its last byte was due at the other side and when that
+// byte was actually handed over.
+struct StbSimReplyMoments {
+    std::chrono::steady_clock::time_point requestRead, requestDone, start, due, handed;
+};
+
 // What the simulated receiver has seen and done so far.
 struct StbSimStats {
     std::vector<std::string> commands;  // every command line executed, without "\r"
@@ -112,6 +123,7 @@ struct StbSimStats {
     // With pacing: time the line stood idle because the simulator answered or handed
     // over bytes later than the line allowed (its own share of any lost efficiency).
     double lateSeconds = 0.0;
+    std::vector<StbSimReplyMoments> replyMoments;  // with recordTimeline
 
     int CountOf(const std::string& word) const;  // commands whose first word is `word`
 };

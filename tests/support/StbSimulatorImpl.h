@@ -68,7 +68,8 @@ public:
 private:
     struct RxByte {
         uint8_t value;
-        SimClock::time_point when;
+        SimClock::time_point when;  // its last bit has crossed the line
+        SimClock::time_point read;  // taken off the pseudo-terminal
     };
     bool Pull(SimClock::time_point deadline);
     void Count(SimFaultDice::Action action);
@@ -88,6 +89,8 @@ private:
     SimClock::time_point m_rxClock{};
     SimClock::time_point m_txClock{};
     SimClock::time_point m_lastRxWhen{};  // when the last byte taken had crossed the line
+    SimClock::time_point m_lastRxRead{};  // when that byte was read off the pseudo-terminal
+    bool m_recordTimeline = false;
     SimFaultDice m_rxDice;
     SimFaultDice m_txDice;
 };

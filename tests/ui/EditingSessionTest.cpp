@@ -5,12 +5,15 @@
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QSet>
+#include <QStatusBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidgetItem>
@@ -23,12 +26,30 @@
 #include "DatabaseFiles.h"
 #include "FindBar.h"
 #include "ImportText.h"
+#include "ListColumnWidths.h"
+#include "ListFeedback.h"
 #include "ProgramFilterModel.h"
+#include "ProgramListDialogs.h"
 #include "TestSchemas.h"
 #include "UiTestMain.h"
 #include "UiTestSupport.h"
 
 namespace {
+
+// Records which rows the program dialog was opened for and answers the rename prompt.
+class RecordingListDialogs : public ProgramListDialogs {
+public:
+    bool ProgramInfo(QWidget*, ProgramDialogMode, const cf::ProgramTarget& target,
+                     const cf::GroupLabelTable&, int) override {
+        edited.push_back(target.row);
+        return false;
+    }
+    std::optional<int64_t> AskIndex(QWidget*) override { return std::nullopt; }
+    bool EditGroup(QWidget*, cf::NavNode&) override { return false; }
+    std::optional<std::string> RenameGroup(QWidget*, const std::string&) override { return name; }
+    std::vector<int> edited;
+    std::optional<std::string> name;
+};
 
 // The names of the twelve programs, in slot order: one satellite, two TPs of six.
 const char* const kNames[] = {
@@ -152,6 +173,14 @@ struct Session : uitest::FrameFixture {
         return names;
     }
     int dropLine = -1;
+    // No program belongs to any favourite group.
+    void ClearGroups() {
+        cf::ChannelDatabase& db = frame().Database();
+        const int field = db.FieldIndexByName(cf::kProgNode, "Favorite Group", true);
+        for (int slot = 0; slot < db.View(cf::kProgNode).count(); ++slot)
+            db.SetNodeData(cf::kProgNode, slot, field, "0", true);
+        Tree()->RefreshGroupCounts();
+    }
     CRightPane* Pane() { return frame().findChild<CRightPane*>(); }
     FindBar* Bar() { return Pane()->Find(); }
     void ShowAll() {
@@ -357,10 +386,10 @@ private Q_SLOTS:
         QCOMPARE(undo->text(), QStringLiteral("&Undo\tCtrl+Z"));
         QVERIFY(!s.CanUndo());
         QVERIFY(!s.CanRedo());
-        for (const char* entry :
-             {"Move to &Top\tCtrl+Home", "Move to &Bottom\tCtrl+End", "Sort by Name",
-              "Sort by Name (Descending)", "Sort by Service ID", "Sort by TP Frequency (Descending)",
-              "&Find...\tCtrl+F", "Find &Next\tF3", "Find Pre&vious\tShift+F3"})
+        for (const char* entry : {"Move to &Top\tAlt+Home", "Move to &Bottom\tAlt+End",
+                                  "Sort by Name", "Sort by Name (Descending)", "Sort by Service ID",
+                                  "Sort by TP Frequency (Descending)", "&Find...\tCtrl+F",
+                                  "Find &Next\tF3", "Find Pre&vious\tShift+F3"})
             QVERIFY2(s.EditEntry(QString::fromLatin1(entry)), entry);
     }
 
@@ -550,14 +579,27 @@ private Q_SLOTS:
         QLocale::setDefault(locale);
     }
 
+    // Alt+Home / Alt+End move the selection as a block; Ctrl+Home / Ctrl+End
+    // only go to the first / last row.
     void blockMovesByKeys() {
         Session s;
         s.Select({1, 3});
         s.List()->setFocus();
+        s.Key(s.List(), Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(s.Names(), s.Original());
+        QCOMPARE(s.List()->SelectedRows(), (std::vector<int>{kPrograms - 1}));
+        QCOMPARE(s.List()->CurrentRow(), kPrograms - 1);
+        s.Key(s.List(), Qt::Key_Up, Qt::ShiftModifier);  // extends from the last row
+        QCOMPARE(s.List()->SelectedRows(), (std::vector<int>{kPrograms - 2, kPrograms - 1}));
         s.Key(s.List(), Qt::Key_Home, Qt::ControlModifier);
+        QCOMPARE(s.List()->SelectedRows(), (std::vector<int>{0}));
+        QCOMPARE(s.Names(), s.Original());
+        QVERIFY(!s.CanUndo());
+        s.Select({1, 3});
+        s.Key(s.List(), Qt::Key_Home, Qt::AltModifier);
         QCOMPARE(s.Names().mid(0, 3), Strings({"RAI 2", "Arte", "Rai 1"}));
         QCOMPARE(s.List()->SelectedRows(), (std::vector<int>{0, 1}));
-        s.Key(s.List(), Qt::Key_End, Qt::ControlModifier);
+        s.Key(s.List(), Qt::Key_End, Qt::AltModifier);
         QCOMPARE(s.Names().mid(kPrograms - 2), Strings({"RAI 2", "Arte"}));
         s.Select({0, 2});
         s.Key(s.List(), Qt::Key_Down, Qt::ControlModifier);
@@ -568,6 +610,203 @@ private Q_SLOTS:
         for (int i = 0; i < 4; ++i) s.Undo();
         QCOMPARE(s.Names(), s.Original());
         QVERIFY(!s.frame().isWindowModified());
+    }
+
+    // ---- daily use -----------------------------------------------------------
+
+    // Tab leaves the list; Enter with several rows edits the first and says so.
+    void tabLeavesTheListAndEnterEditsTheFirstOfSeveral() {
+        Session s;
+        auto dialogs = std::make_unique<RecordingListDialogs>();
+        RecordingListDialogs* script = dialogs.get();
+        s.List()->SetDialogs(std::move(dialogs));
+        s.List()->setFocus();
+        QVERIFY(s.List()->hasFocus());
+        s.Key(s.List(), Qt::Key_Tab);
+        QVERIFY(!s.List()->hasFocus());
+        s.List()->setFocus();
+        s.Select({2, 4, 5});
+        s.Key(s.List(), Qt::Key_Return);
+        QCOMPARE(script->edited, (std::vector<int>{2}));
+        QCOMPARE(s.frame().statusBar()->currentMessage(),
+                 QString::fromStdString(cf::EnterEditsFirstNote(3)));
+        s.Select({4});
+        s.frame().statusBar()->clearMessage();
+        s.Key(s.List(), Qt::Key_Return);
+        QCOMPARE(script->edited, (std::vector<int>{2, 4}));
+        QVERIFY(s.frame().statusBar()->currentMessage().isEmpty());
+    }
+
+    // The status bar counts the listed programs by kind and the selected ones;
+    // the find bar counts the matches and marks a text that matches none.
+    void statusBarAndFindBarCount() {
+        Session s;
+        auto* status = s.frame().findChild<QLabel*>(QStringLiteral("listStatus"));
+        QVERIFY(status);
+        const QStringList types = s.Column(2);
+        const auto tv = types.count(QStringLiteral("TV"));
+        const QString all =
+            QStringLiteral("12 programs (%1 TV, %2 radio)").arg(tv).arg(kPrograms - tv);
+        QCOMPARE(status->text(), all);
+        s.Select({0, 1, 2});
+        QCOMPARE(status->text(), all + QStringLiteral(", 3 selected"));
+        // A program that changed its kind is counted anew (once the refreshes are done).
+        cf::ChannelDatabase& db = s.frame().Database();
+        const int type = db.FieldIndexByName(cf::kProgNode, "Service Type", true);
+        const bool wasTv = types.at(0) == QStringLiteral("TV");
+        db.SetNodeData(cf::kProgNode, static_cast<int>(s.List()->List().RowSlot(0)), type,
+                       wasTv ? "0" : "1", true);
+        s.List()->RefreshRow(0);
+        const auto tvNow = tv + (wasTv ? -1 : 1);
+        QTRY_COMPARE(status->text(), QStringLiteral("12 programs (%1 TV, %2 radio), 3 selected")
+                                         .arg(tvNow)
+                                         .arg(kPrograms - tvNow));
+        s.Tree()->SelectNavItem(s.TpItem(1));
+        QVERIFY(status->text().startsWith(QStringLiteral("6 programs (")));
+
+        s.ShowAll();
+        s.Key(&s.frame(), Qt::Key_F, Qt::ControlModifier);
+        s.Type("rai");
+        QCOMPARE(s.Bar()->CountText(), QStringLiteral("4 matches"));
+        s.Key(s.Bar()->Field(), Qt::Key_Return);
+        QCOMPARE(s.Bar()->CountText(), QStringLiteral("1 of 4"));
+        s.Key(&s.frame(), Qt::Key_F3);
+        QCOMPARE(s.Bar()->CountText(), QStringLiteral("2 of 4"));
+        QVERIFY(!s.Bar()->MarksNoMatch());
+        s.Type("zzz");
+        QCOMPARE(s.Bar()->CountText(), QStringLiteral("no match"));
+        QVERIFY(s.Bar()->MarksNoMatch());
+        s.Type("");
+        QCOMPARE(s.Bar()->CountText(), QString());
+        QVERIFY(!s.Bar()->MarksNoMatch());
+    }
+
+    // "All Services" and the favourite groups show where each program is
+    // received; a TP's list does not need to. Raw field names read as words.
+    void placeColumnsAndReadableHeadings() {
+        Session s;
+        const QAbstractItemModel* m = s.List()->model();
+        QStringList headings;
+        for (int c = 0; c < m->columnCount(); ++c)
+            headings << m->headerData(c, Qt::Horizontal).toString();
+        QVERIFY(headings.contains(QStringLiteral("Teletext PID")));
+        QVERIFY(headings.contains(QStringLiteral("Provider")));
+        QVERIFY(!headings.contains(QStringLiteral("teletext_pid")));
+        QCOMPARE(headings.mid(headings.size() - 3), Strings({"Satellite", "TP", "Frequency"}));
+        const int sat = static_cast<int>(headings.size()) - 3;
+        // Rows 0-5 are on the first TP, 6-11 on the second.
+        const QString tpText = s.Tree()->WidgetItem(s.TpItem(1))->text(0);
+        const QString frequency = s.Column(sat + 2).at(6);
+        QVERIFY(!frequency.isEmpty());
+        QVERIFY2(tpText.contains(QStringLiteral("TP_") + frequency + QLatin1Char('_')),
+                 qPrintable(tpText));
+        QCOMPARE(s.Column(sat + 1).at(6).section(QLatin1Char(' '), 0, 0), frequency);
+        QCOMPARE(s.Column(sat).at(6),
+                 s.Tree()->WidgetItem(s.Tree()->Model().SatelliteRootItem()->child(0))->text(0));
+        // Sorting by TP frequency can be checked in the Frequency column.
+        s.prompter.queueAnswer(cf::Answer::Yes);
+        s.RunEditEntry("Sort by TP Frequency (Descending)");
+        const QStringList frequencies = s.Column(sat + 2);
+        for (int r = 1; r < frequencies.size(); ++r)
+            QVERIFY(frequencies[r - 1].toInt() >= frequencies[r].toInt());
+
+        s.Tree()->SelectNavItem(s.TpItem(0));
+        QCOMPARE(m->columnCount(), sat);
+        s.Tree()->SelectNavItem(s.GroupItem(1));
+        QCOMPARE(m->headerData(sat, Qt::Horizontal).toString(), QStringLiteral("Satellite"));
+    }
+
+    // The first fill fits the columns to their content; the widths the user
+    // gives are kept per kind of node, in the profile; a cell cut off shows
+    // its whole text as a tooltip.
+    void columnWidthsFitAreKeptPerKindAndCutCellsShowTooltips() {
+        Session s;
+        QHeaderView* header = s.List()->horizontalHeader();
+        const QString longest = QString::fromUtf8(kNames[7]);
+        QVERIFY(header->sectionSize(1) >= s.List()->fontMetrics().horizontalAdvance(longest));
+        const QPoint cell = s.List()->visualRect(s.List()->model()->index(2, 1)).center();
+        QCOMPARE(s.List()->CutOffTextAt(cell), QString());
+        header->resizeSection(1, 40);
+        QCOMPARE(
+            s.List()->CutOffTextAt(s.List()->visualRect(s.List()->model()->index(2, 1)).center()),
+            QStringLiteral("Sky Sport"));
+        QCOMPARE(cf::LoadColumnWidths(s.profile, cf::kNavAllServices).at("Service Name"), 40);
+        s.Tree()->SelectNavItem(s.TpItem(0));
+        QVERIFY(header->sectionSize(1) > 40);  // a TP's list has widths of its own
+        header->resizeSection(2, 77);
+        s.ShowAll();
+        QCOMPARE(header->sectionSize(1), 40);
+        s.Tree()->SelectNavItem(s.TpItem(1));
+        QCOMPARE(header->sectionSize(2), 77);
+    }
+
+    // The list's context menu adds the selected programs to a group and copies
+    // their names; the tree counts each group's programs.
+    void contextMenuAddsToAGroupAndCopiesNames() {
+        Session s;
+        s.ClearGroups();
+        QTreeWidgetItem* group2 = s.Tree()->WidgetItem(s.GroupItem(2));
+        QCOMPARE(group2->text(1), QStringLiteral("0"));
+        s.Select({0, 2});
+        std::unique_ptr<QMenu> menu = s.List()->CreateContextMenu(true);
+        QAction* add = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == CChanForgeView::kAddToGroupId) add = a;
+        QVERIFY(add && add->menu() && add->isEnabled());
+        QCOMPARE(add->menu()->actions().size(), s.Tree()->Model().FavoriteRootItem()->childCount());
+        add->menu()->actions().at(1)->trigger();
+        QCOMPARE(group2->text(1), QStringLiteral("2"));
+        s.Undo();
+        QCOMPARE(group2->text(1), QStringLiteral("0"));
+        s.Select({0, 2});
+        menu = s.List()->CreateContextMenu(true);
+        for (QAction* a : menu->actions())
+            if (a->data().toInt() == CChanForgeView::kCopyNamesId) a->trigger();
+        QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("Rai 1\nSky Sport\n"));
+    }
+
+    // A group is renamed with F2, a double click or its context menu, which
+    // also empties it after asking.
+    void groupsAreRenamedByF2DoubleClickAndMenu() {
+        Session s;
+        auto dialogs = std::make_unique<RecordingListDialogs>();
+        RecordingListDialogs* script = dialogs.get();
+        s.List()->SetDialogs(std::move(dialogs));
+        CNavigator* tree = s.Tree();
+        script->name = "News";
+        tree->SelectNavItem(s.GroupItem(1));
+        s.Key(tree, Qt::Key_F2);
+        QCOMPARE(tree->WidgetItem(s.GroupItem(1))->text(0), QStringLiteral("News"));
+        script->name = "Sport";
+        const QRect rect = tree->visualItemRect(tree->WidgetItem(s.GroupItem(2)));
+        QTest::mouseDClick(tree->viewport(), Qt::LeftButton, Qt::NoModifier, rect.center());
+        QCOMPARE(tree->WidgetItem(s.GroupItem(2))->text(0), QStringLiteral("Sport"));
+
+        s.ClearGroups();
+        s.ShowAll();
+        s.List()->AddRowsToGroup({0, 1, 2}, s.GroupItem(3)->node());
+        QCOMPARE(tree->WidgetItem(s.GroupItem(3))->text(1), QStringLiteral("3"));
+        tree->SelectNavItem(s.GroupItem(3));
+        std::unique_ptr<QMenu> menu = tree->CreateContextMenu(s.GroupItem(3));
+        QVERIFY(menu);
+        QStringList texts;
+        for (QAction* a : menu->actions()) texts << a->text();
+        QCOMPARE(texts, (QStringList{QStringLiteral("Rename…\tF2"),
+                                     QStringLiteral("Remove Programs From Group")}));
+        s.prompter.queueAnswer(cf::Answer::No);
+        menu->actions().at(1)->trigger();
+        QCOMPARE(tree->WidgetItem(s.GroupItem(3))->text(1), QStringLiteral("3"));
+        // Programs the find text hides leave the group too.
+        s.Key(&s.frame(), Qt::Key_F, Qt::ControlModifier);
+        s.Type("rai");
+        QCOMPARE(s.Names().size(), 2);
+        s.prompter.queueAnswer(cf::Answer::Yes);
+        menu->actions().at(1)->trigger();
+        QCOMPARE(tree->WidgetItem(s.GroupItem(3))->text(1), QStringLiteral("0"));
+        s.Type("");
+        QCOMPARE(s.Names().size(), 0);
+        s.ShowAll();
+        QCOMPARE(s.Names(), s.Original());  // the programs stay in the list
     }
 
     void deletingASatelliteInTheTreeIsUndone() {

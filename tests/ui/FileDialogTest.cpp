@@ -105,10 +105,25 @@ void FileDialogTest::dialogStartsOnTheMatchingType() {
                    QString::fromLatin1(kExport));
     QCOMPARE(other.ChosenFilterIndex(), 1);
 
+    // An open dialog offers every kind first, with an empty name.
     CFileDlg open(CFileDlg::Mode::Open, QString(), QString(), 0,
                   QStringLiteral("User DataBase File(*.udf)|Format Text File(*.txt)"));
     QCOMPARE(open.fileMode(), QFileDialog::ExistingFile);
-    QCOMPARE(open.FileNameText(), QStringLiteral("*.udf"));
+    QCOMPARE(open.nameFilters().first(), QStringLiteral("All supported files(*.udf *.txt)"));
+    QCOMPARE(open.selectedNameFilter(), open.nameFilters().first());
+    QCOMPARE(open.nameFilters().size(), 3);
+    QCOMPARE(open.FileNameText(), QString());
+    auto* types = open.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    QVERIFY(types);
+    Pick(types, 2);
+    QCOMPARE(open.FileNameText(), QStringLiteral("*.txt"));
+    Pick(types, 0);
+    QCOMPARE(open.FileNameText(), QStringLiteral("*.txt"));
+    // A single kind needs no such entry.
+    CFileDlg one(CFileDlg::Mode::Open, QString(), QString(), 0,
+                 QStringLiteral("Template File(*.h)"));
+    QCOMPARE(one.nameFilters(), QStringList{QStringLiteral("Template File(*.h)")});
+    QCOMPARE(one.FileNameText(), QStringLiteral("*.h"));
 }
 
 void FileDialogTest::pickingATypeRewritesTheName() {

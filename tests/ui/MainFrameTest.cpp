@@ -64,6 +64,7 @@ private Q_SLOTS:
     void openSdxOffersTheKeptChoices();
     void fileOpenOffersTheFileKinds();
     void openEnigma2FolderShowsTheBouquetsAsGroups();
+    void importSaysWhatItLeftOut();
     void cancelAtTheModifiedPromptKeepsTheFileOpen();
     void failedOpenForgetsTheFile();
     void saveThatFailsKeepsTheEdits();
@@ -292,6 +293,44 @@ void MainFrameTest::openSdxOffersTheKeptChoices() {
     QCOMPARE(f.dialogs->sdxOffered, (std::vector<Defaults>{{0, false}, {3, true}, {3, false}}));
 }
 
+// An import that leaves services out says how many and why; one that yields
+// no program names the choice that would have imported them.
+void MainFrameTest::importSaysWhatItLeftOut() {
+    FrameFixture f;
+    cf::test::SdxRecordBuilder r;
+    r.Satellite("Astra 1 (19.2E)")
+        .Orbit("0192")
+        .Frequency("011700")
+        .Polarisation("0")
+        .SymbolRate("27500");
+    cf::test::SdxRecordBuilder known = r;
+    cf::test::SdxRecordBuilder other = r;
+    const std::string pidless =
+        r.TvProgram("Unknown", "____").bytes() + other.TvProgram("Other", "____").bytes();
+    QVERIFY(cf::test::WriteScratchFile(f.Path("pidless.sdx"), pidless));
+    QVERIFY(cf::test::WriteScratchFile(f.Path("mixed.sdx"),
+                                       known.TvProgram("Known").bytes() + pidless));
+    f.dialogs->sdxAnswer = cf::SdxImportDefaults{0, false};
+    f.frame().OpenFile(f.Path("mixed.sdx"));
+    QVERIFY(f.prompter.shown().empty());
+    QCOMPARE(f.frame().statusBar()->currentMessage(),
+             QStringLiteral("Imported 1 program; left out: 2 without PIDs. "
+                            "\"Import services without PIDs\" keeps them."));
+    QVERIFY(f.frame().CloseCurrentFile());
+    QVERIFY(f.frame().statusBar()->currentMessage().isEmpty());  // said of the closed file
+    f.frame().OpenFile(f.Path("pidless.sdx"));
+    QVERIFY(f.frame().Doc().IsOpen());
+    QCOMPARE(f.prompter.shown().size(), size_t(1));
+    QVERIFY(QString::fromStdString(f.prompter.shown()[0])
+                .contains(QStringLiteral("\"Import services without PIDs\"")));
+    QVERIFY(f.frame().CloseCurrentFile());
+    // A database file is no import: nothing is said.
+    f.WriteFiles();  // (clears the recorded texts)
+    f.frame().OpenFile(f.Path("src.udf"));
+    QVERIFY(f.frame().statusBar()->currentMessage().isEmpty());
+    QVERIFY(f.prompter.shown().empty());
+}
+
 void MainFrameTest::fileOpenOffersTheFileKinds() {
     FrameFixture f;
     f.WriteFiles();
@@ -307,6 +346,16 @@ void MainFrameTest::fileOpenOffersTheFileKinds() {
                          "File(*.sdx)|Format Text File(*.txt)|Enigma2 settings (lamedb "
                          "lamedb5)|Enigma2 satellites(*.xml)"));
     QCOMPARE(f.frame().CurrentPath(), f.Path("src.udf"));
+    // The dialog starts where the lists are: the open file's folder, then the
+    // last folder a list came from.
+    const std::string folder = f.Path("src.udf").substr(0, f.Path("src.udf").rfind('/'));
+    QVERIFY(request.initialDir.empty());
+    f.Trigger(cmd::kFileOpen);
+    QCOMPARE(f.dialogs->fileRequests.at(1).initialDir, folder);
+    f.Trigger(cmd::kFileOpen);
+    QCOMPARE(f.dialogs->fileRequests.at(2).initialDir, folder);
+    f.dialogs->files = {f.Path("src.udf")};
+    f.Trigger(cmd::kFileOpen);
     // Cancel in the dialog opens nothing (the previous file was closed first).
     f.Trigger(cmd::kFileOpen);
     QVERIFY(!f.frame().Doc().IsOpen());

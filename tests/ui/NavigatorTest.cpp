@@ -146,7 +146,11 @@ void NavigatorTest::contextMenuOffersWhatTheItemAllows() {
     }
     QVERIFY(!t.Menu(t.TreeItem(QStringLiteral("All Services"))));
     QVERIFY(!t.Menu(t.TreeItem(QStringLiteral("Favorite Group"))));
-    QVERIFY(!t.Menu(t.TreeItem(QStringLiteral("Favorite Group"))->child(0)));
+    // A favourite group offers its own commands.
+    std::unique_ptr<QMenu> group = t.Menu(t.TreeItem(QStringLiteral("Favorite Group"))->child(0));
+    QVERIFY(group);
+    QVERIFY(t.MenuAction(*group, CNavigator::kRenameGroupId));
+    QVERIFY(t.MenuAction(*group, CNavigator::kEmptyGroupId));
 }
 
 void NavigatorTest::rightClickSelectsOnlyOnTheLabel() {

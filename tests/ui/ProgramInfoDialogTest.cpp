@@ -8,6 +8,7 @@
 
 #include "DialogTestSupport.h"
 #include "NavigatorModel.h"
+#include "GroupListBox.h"
 #include "ProgramInfoDialog.h"
 #include "ProgramListModel.h"
 #include "UiTestMain.h"
@@ -293,10 +294,23 @@ private Q_SLOTS:
         const QImage other = GroupMemberIcon(false).pixmap(16).toImage();
         QCOMPARE(group->itemIcon(0).pixmap(16).toImage(), member);
         QCOMPARE(group->itemIcon(5).pixmap(16).toImage(), other);
+        // Memberships are checked entries, and the closed list names them.
+        auto checked = [group](int i) {
+            return group->itemData(i, Qt::CheckStateRole).toInt() == Qt::Checked;
+        };
+        auto* box = static_cast<GroupListBox*>(group);
+        QVERIFY(checked(0));
+        QVERIFY(!checked(5));
+        QCOMPARE(box->Summary(), QStringLiteral("Group 1"));
         QVERIFY(dialogtest::ClickEntry(group, 0));
         QVERIFY(dialogtest::ClickEntry(group, 5));
         QCOMPARE(group->itemIcon(0).pixmap(16).toImage(), other);
         QCOMPARE(group->itemIcon(5).pixmap(16).toImage(), member);
+        QVERIFY(!checked(0));
+        QVERIFY(checked(5));
+        QVERIFY(dialogtest::ClickEntry(group, 2));
+        QCOMPARE(box->Summary(), QStringLiteral("Group 3, Group 6"));
+        QVERIFY(dialogtest::ClickEntry(group, 2));
         // Closing the list without choosing, and moving through the closed list, toggle nothing.
         group->showPopup();
         QTest::keyClick(group->view(), Qt::Key_Escape);

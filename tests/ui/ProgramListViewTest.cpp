@@ -218,9 +218,11 @@ private Q_SLOTS:
             QCOMPARE(header->sectionSize(c), std::max(widths[c], header->sectionSizeHint(c)));
         for (int c = 0; c < m->columnCount(); ++c)
             QVERIFY(header->sectionSize(c) >= header->sectionSizeHint(c));
-        header->resizeSection(1, 200);  // the user widens a column
+        // The widths the user gives stay with the kind of node (here: a TP's list).
         rig.Show(rig.Tp(0));
+        header->resizeSection(1, 200);
         rig.Show(rig.nav.AllServicesItem());
+        rig.Show(rig.Tp(0));
         QCOMPARE(header->sectionSize(1), 200);
         QCOMPARE(m->index(2, 0).data().toString(), QStringLiteral("  3"));
         QCOMPARE(m->index(0, 2).data().toString(), QStringLiteral("TV"));
@@ -446,10 +448,10 @@ typedef struct /*#prog_node@*/ {
         for (QAction* a : menu->actions())
             texts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(texts, Strings({"Edit Channel          Enter", "-", "Move Up                 -",
-                                 "Move Down            +", "Move to Top\tCtrl+Home",
-                                 "Move to Bottom\tCtrl+End", "Move Channel", "Switch Channel",
+                                 "Move Down            +", "Move to Top\tAlt+Home",
+                                 "Move to Bottom\tAlt+End", "Move Channel", "Switch Channel",
                                  "Insert Channel       Insert", "Delete Channel      Delete", "-",
-                                 "S&ort"}));
+                                 "Add to Group", "S&ort", "Copy Names\tCtrl+C"}));
         rig.Show(rig.nav.FavoriteRootItem());
         QVERIFY(!rig.view->CreateContextMenu(true));
         rig.Show(rig.nav.SatelliteRootItem());
@@ -476,9 +478,10 @@ typedef struct /*#prog_node@*/ {
         QApplication::sendEvent(rig.view->viewport(), &event);
         QCOMPARE(rig.view->GetSelectedRow(), 2);
         QCOMPARE(seen, Strings({"Edit Channel          Enter", "Move Up                 -",
-                                "Move to Top\tCtrl+Home", "Move to Bottom\tCtrl+End",
-                                "Move Channel", "Switch Channel", "Insert Channel       Insert",
-                                "Delete Channel      Delete", "S&ort"}));
+                                "Move to Top\tAlt+Home", "Move to Bottom\tAlt+End", "Move Channel",
+                                "Switch Channel", "Insert Channel       Insert",
+                                "Delete Channel      Delete", "Add to Group", "S&ort",
+                                "Copy Names\tCtrl+C"}));
     }
 
     void groupMenuRemovesRenamesAndEdits() {
@@ -491,7 +494,8 @@ typedef struct /*#prog_node@*/ {
         QVERIFY(menu);
         QStringList texts;
         for (QAction* a : menu->actions()) texts << a->text();
-        QCOMPARE(texts, Strings({"Edit Group", "Remove Item", "Rename Group"}));
+        QCOMPARE(texts,
+                 Strings({"Edit Group", "Remove Item", "Rename Group", "", "Copy Names\tCtrl+C"}));
         QVERIFY(!rig.MenuAction(*menu, kRemoveItem)->isEnabled());
 
         rig.Select({1});

@@ -32,6 +32,7 @@
 #include "DatabaseBuilders.h"
 #include "Document.h"
 #include "DownloadWorkflow.h"
+#include "ListFolder.h"
 #include "SerialPortDialog.h"
 #include "StbSimulator.h"
 #include "TransferDialogs.h"
@@ -248,6 +249,8 @@ private Q_SLOTS:
         StartReceiver(generation);
         const std::string path = m_fx->Path(name.toStdString());
         m_fx->dialogs->files.push_back(path);
+        // A list was opened from this folder before: the save dialog starts there.
+        cf::RememberListFolder(m_fx->profile, path);
         OkWhenDone ok;
         ok.bar = cf::TransferBar::Upload;
         DialogDriver driver(std::ref(ok));
@@ -265,6 +268,7 @@ private Q_SLOTS:
         QCOMPARE(m_fx->dialogs->fileRequests.size(), size_t(1));
         QCOMPARE(m_fx->dialogs->fileRequests[0].open, false);
         QVERIFY(m_fx->dialogs->fileRequests[0].filterText.find("udf") != std::string::npos);
+        QCOMPARE(m_fx->dialogs->fileRequests[0].initialDir, path.substr(0, path.rfind('/')));
 
         std::vector<uint8_t> expected = m_flash;
         if (name.endsWith(QLatin1String("udf"))) {
