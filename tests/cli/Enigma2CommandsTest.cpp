@@ -111,5 +111,23 @@ TEST_F(Enigma2CommandsTest, MergeWithItselfAddsNothing) {
     EXPECT_TRUE(Nodes(merged) == Nodes(list));
 }
 
+// Every group offered is one service: one satellite and one non-zero service
+// id. (The folder lists some transport streams twice, a MHz or two apart: their
+// services are offered, rightly, as duplicates across the two TPs.)
+TEST_F(Enigma2CommandsTest, DuplicatesFindsNoFalseGroup) {
+    ASSERT_EQ(Run({"duplicates", folder}), kExitOk) << err.str();
+    std::istringstream lines(out.str());
+    std::string line, groupKey;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string role, number, ids, service, id;
+        if (!(words >> role >> number >> ids >> service >> id) || service != "service") continue;
+        const std::string key = ids.substr(0, ids.find('/')) + " " + id;
+        if (role == "first") groupKey = key;
+        EXPECT_NE(id, "0") << line;
+        EXPECT_EQ(key, groupKey) << line;
+    }
+}
+
 }  // namespace
 }  // namespace cf
