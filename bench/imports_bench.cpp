@@ -1,15 +1,20 @@
 // Importing large channel lists: a SatCodex file and a text list of 30,000
 // programs over 100 satellites and 3,000 TPs, each import including the
-// navigator tree it fills; then rebuilding that tree from the database and
-// listing the programs of the largest tree items.
+// navigator tree it fills; an Enigma2 settings folder of 12,000 services with
+// 30 bouquets, in either lamedb format, opened as the editor opens it; then
+// rebuilding that tree from the database and listing the programs of the
+// largest tree items.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "ChannelDatabase.h"
+#include "Enigma2Builders.h"
 #include "ImportBuilders.h"
 #include "NavigatorModel.h"
+#include "OpenDatabaseFile.h"
 #include "Profile.h"
 #include "Prompter.h"
 #include "SatCodexImport.h"
@@ -23,6 +28,8 @@ namespace {
 constexpr int kPrograms = 30000;
 constexpr int kSatellites = 100;
 constexpr int kTransponders = 3000;
+constexpr int kEnigma2Services = 12000;
+constexpr int kEnigma2Bouquets = 30;
 
 struct Lists {
     test::ScratchDir dir;
@@ -30,9 +37,17 @@ struct Lists {
     std::string txt = dir.File("large.txt");
     bool ready = false;
 
+    // Settings folders with the same services as "lamedb" and as "lamedb5".
+    std::string enigma2[2] = {dir.File("enigma2-4"), dir.File("enigma2-5")};
+
     Lists() {
         ready = test::WriteScratchFile(sdx, test::GenerateSdx(kPrograms, kSatellites, kTransponders)) &&
                 test::WriteScratchFile(txt, test::GenerateTextList(kPrograms, kSatellites, kTransponders));
+        const test::E2Settings settings = test::GeneratedE2Settings(kEnigma2Services, kEnigma2Bouquets);
+        for (int i = 0; i < 2; ++i) {
+            ready = ready && std::filesystem::create_directory(enigma2[i]);
+            settings.WriteFolder(enigma2[i], 4 + i);
+        }
     }
 };
 
@@ -81,6 +96,22 @@ void BM_ImportTextFile(benchmark::State& state) {
     Count(state, editor);
 }
 BENCHMARK(BM_ImportTextFile)->Unit(benchmark::kMillisecond);
+
+// Reading the folder, building the database and the navigator tree; every
+// service is imported (services without PIDs too).
+void BM_OpenEnigma2Folder(benchmark::State& state) {
+    const Lists& lists = TheLists();
+    if (!lists.ready) return state.SkipWithError("cannot write the generated lists");
+    Editor editor;
+    OpenChoices choices;
+    choices.withoutPids = true;
+    const std::string& folder = lists.enigma2[state.range(0) == 5];
+    for (auto _ : state)
+        benchmark::DoNotOptimize(
+            OpenDatabaseFile(editor.db, editor.nav, editor.profile, folder, choices));
+    Count(state, editor);
+}
+BENCHMARK(BM_OpenEnigma2Folder)->Arg(4)->Arg(5)->Unit(benchmark::kMillisecond);
 
 void BM_BuildNavigatorTree(benchmark::State& state) {
     const Lists& lists = TheLists();

@@ -30,6 +30,7 @@ const char* KindText(FileKind kind) {
         case FileKind::Abs: return "\"All Code\" flash image";
         case FileKind::Txt: return "text channel list (imported)";
         case FileKind::Sdx: return "SatCodex channel list (imported)";
+        case FileKind::Enigma2: return "Enigma2 settings (imported)";
         case FileKind::Unknown: break;
     }
     return "unknown";
@@ -140,7 +141,9 @@ std::string InfoCommand::Help() const {
                "Usage: chanforge-cli info FILE [--audio-channel CHANNEL] [--pidless] [--schema FILE]\n"
                "\n"
                "Shows the kind and size of FILE (\".udf\", \".ddf\", \".ddd\", \".abs\", or a\n"
-               "channel list \".txt\" or \".sdx\" to import, by its extension). For an \".abs\"\n"
+               "channel list \".txt\" or \".sdx\" to import, by its extension; or Enigma2\n"
+               "settings to import: a settings folder, its \"lamedb\" or \"lamedb5\", or a\n"
+               "satellites \".xml\" alone). For an \".abs\"\n"
                "image: every chunk (offset, id, kind, length, next, check and the CRC verdict)\n"
                "and the user and default database areas. For every database: the numbers of\n"
                "satellites, transponders and programs and the favourite-group names (a \".udf\"\n"
@@ -166,11 +169,13 @@ int InfoCommand::Run(const std::vector<std::string>& args, CommandContext& ctx) 
     NodeSchema schema;
     if (!LoadCommandSchema(parsed.Value("--schema"), ctx.location, ctx.prompter, schema, error))
         return Fail(ctx, error);
+    // A settings folder has no size of its own; its import names what it read.
     std::vector<uint8_t> bytes;
-    if (!ReadWholeFile(path, bytes)) return Fail(ctx, "cannot read " + path);
+    if (kind != FileKind::Enigma2 && !ReadWholeFile(path, bytes))
+        return Fail(ctx, "cannot read " + path);
 
-    ctx.out << "file: " << path << "\nkind: " << KindText(kind) << "\nsize: " << bytes.size()
-            << " bytes\n";
+    ctx.out << "file: " << path << "\nkind: " << KindText(kind) << "\n";
+    if (kind != FileKind::Enigma2) ctx.out << "size: " << bytes.size() << " bytes\n";
     ChannelDatabase db(schema, ctx.prompter);
     const bool ok = kind == FileKind::Abs ? ShowImage(db, path, bytes, choices, ctx.out)
                                           : ShowDatabase(db, path, choices, "database", ctx.out);

@@ -17,10 +17,13 @@ inline constexpr const char* kReadAreaOptionHelp =
     "  --area AREA     for an \".abs\" image: user or default (default: default)\n";
 inline constexpr const char* kReadListOptionsHelp =
     "  --audio-channel CHANNEL\n"
-    "                  for an \".sdx\" list: the audio channel of every program,\n"
-    "                  left, right, stereo or mono (default: left)\n"
-    "  --pidless       for an \".sdx\" list: import services without PIDs (with PIDs 0)\n"
-    "                  instead of skipping them\n";
+    "                  for an \".sdx\" list or Enigma2 settings: the audio channel of\n"
+    "                  every program, left, right, stereo or mono (default: left)\n"
+    "  --pidless       for an \".sdx\" list or Enigma2 settings: import services\n"
+    "                  without PIDs (with PIDs 0) instead of skipping them\n"
+    "                  (Enigma2 settings: a settings folder, its \"lamedb\" or\n"
+    "                  \"lamedb5\" with the bouquets beside it, or a satellites\n"
+    "                  \".xml\" alone)\n";
 
 // Adds "--audio-channel", "--pidless" and, when withArea, "--area" to spec. A
 // command that shows every area of an image itself (info) goes without "--area".

@@ -52,9 +52,10 @@ std::string TreeCommand::Help() const {
                "                          [--pidless] [--nodes] [--schema FILE]\n"
                "\n"
                "Opens FILE as the editor does (\".udf\", \".ddf\", \".ddd\", \".abs\", or a channel list\n"
-               "\".txt\" or \".sdx\" to import) and prints its navigator tree: \"All Services\" with\n"
-               "\"Satellite Information\", the satellites and their transponders, then the\n"
-               "favourite groups; one item per line, indented two blanks per level.\n"
+               "\".txt\", \".sdx\" or Enigma2 settings to import) and prints its navigator\n"
+               "tree: \"All Services\" with \"Satellite Information\", the satellites and their\n"
+               "transponders, then the favourite groups; one item per line, indented two\n"
+               "blanks per level.\n"
                "\n"
                "Options:\n") +
            kReadAreaOptionHelp + kReadListOptionsHelp +

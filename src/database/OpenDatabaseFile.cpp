@@ -4,14 +4,31 @@
 
 #include "ChannelDatabase.h"
 #include "DatabaseFiles.h"
+#include "Enigma2Import.h"
 #include "NavigatorModel.h"
 #include "Prompter.h"
 #include "SatCodexImport.h"
+#include "SettingsFolder.h"
 #include "TextFileImport.h"
 
 namespace cf {
 
 namespace {
+
+// The Enigma2 import tells its own, fuller summary; the common one gets its
+// programs and the services left out for want of PIDs.
+bool ReadEnigma2(ChannelDatabase& db, const Profile& profile, const std::string& path,
+                 const OpenChoices& choices, ImportSummary* summary) {
+    Enigma2ImportSummary read;
+    if (!Enigma2Import(db, profile, path, choices.audioChannel, choices.withoutPids, &read))
+        return false;
+    if (summary) {
+        summary->import = true;
+        summary->programs = read.programs;
+        summary->withoutPids = read.withoutPids;
+    }
+    return true;
+}
 
 bool LoadByKind(ChannelDatabase& db, NavigatorModel& navigator, const Profile& profile,
                 FileKind kind, const std::string& path, const OpenChoices& choices,
@@ -33,6 +50,8 @@ bool LoadByKind(ChannelDatabase& db, NavigatorModel& navigator, const Profile& p
                                   choices.withoutPids, summary) != 0;
         case FileKind::Txt:
             return ImportTextFile(db, navigator, profile, path, summary);
+        case FileKind::Enigma2:
+            return ReadEnigma2(db, profile, path, choices, summary);
         case FileKind::Unknown:
             break;
     }
@@ -43,8 +62,7 @@ bool LoadByKind(ChannelDatabase& db, NavigatorModel& navigator, const Profile& p
 }  // namespace
 
 FileKind FileKindOf(std::string_view path) {
-    if (path.size() < 3) return FileKind::Unknown;
-    std::string ext(path.substr(path.size() - 3));
+    std::string ext(path.substr(path.size() < 3 ? 0 : path.size() - 3));
     for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (ext == "udf") return FileKind::Udf;
     if (ext == "ddf") return FileKind::Ddf;
@@ -52,6 +70,7 @@ FileKind FileKindOf(std::string_view path) {
     if (ext == "abs") return FileKind::Abs;
     if (ext == "txt") return FileKind::Txt;
     if (ext == "sdx") return FileKind::Sdx;
+    if (e2::SourceKindOf(std::string(path)) != e2::SourceKind::None) return FileKind::Enigma2;
     return FileKind::Unknown;
 }
 

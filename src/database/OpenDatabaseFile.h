@@ -12,8 +12,9 @@ class NavigatorModel;
 class Profile;
 
 // The file kinds the editor opens, chosen by the last three characters of a
-// path without regard to case.
-enum class FileKind { Unknown, Udf, Ddf, Ddd, Abs, Txt, Sdx };
+// path without regard to case; Enigma2 settings by name ("lamedb", "lamedb5",
+// "*.xml") or as a folder that exists.
+enum class FileKind { Unknown, Udf, Ddf, Ddd, Abs, Txt, Sdx, Enigma2 };
 FileKind FileKindOf(std::string_view path);
 
 // Which database area of an "All Code" image a load or save addresses.
@@ -35,7 +36,8 @@ inline constexpr const char* kMsgOpenUnsupported = "not support open the file th
 // command that reads a database goes through here. A database file (".udf",
 // ".ddf", ".ddd", the chosen area of an ".abs") is loaded and navigator rebuilt
 // from it; a channel list (".txt", ".sdx") is imported into a new database and
-// navigator filled as it reads. True when db and navigator show the file. False
+// navigator filled as it reads; Enigma2 settings are imported whole and the
+// navigator built from them. True when db and navigator show the file. False
 // after a message (the reader's own, or kMsgOpenUnsupported for another kind),
 // with db reset and navigator empty. summary (if given) tells what an import
 // took in and left out; it is empty for a database file.

@@ -166,6 +166,10 @@ void CMainFrame::CreateActions() {
     open->setToolTip(QStringLiteral("Open"));
     connect(open, &QAction::triggered, this, &CMainFrame::OnFileOpen);
 
+    auto* openFolder = AddCommand(cmd::kFileOpenFolder, QStringLiteral("Open Enigma2 &Folder..."),
+                                  QStringLiteral("Open the Enigma2 settings of a folder"));
+    connect(openFolder, &QAction::triggered, this, &CMainFrame::OnFileOpenFolder);
+
     auto* save = AddCommand(cmd::kFileSave, QStringLiteral("&Save\tCtrl+S"),
                             QString::fromUtf8("保存当前文档"));
     save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -257,6 +261,7 @@ void CMainFrame::CreateMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("File(&F)"));
     file->addAction(m_actions[cmd::kFileOpen]);
     file->addMenu(RecentFilesMenu::Of(*this).Menu());
+    file->addAction(m_actions[cmd::kFileOpenFolder]);
     file->addSeparator();
     file->addAction(m_actions[cmd::kFileSave]);
     file->addAction(m_actions[cmd::kFileExport]);
@@ -390,6 +395,13 @@ void CMainFrame::OnFileOpen() {
     OpenFile(path);
 }
 
+void CMainFrame::OnFileOpenFolder() {
+    FileRequest request;
+    request.folder = true;
+    const std::string path = m_dialogs->ChooseFile(this, request);
+    if (!path.empty()) OpenFile(path);
+}
+
 void CMainFrame::OpenDroppedFile(const std::string& path) { OpenFile(path); }
 
 void CMainFrame::OpenFile(const std::string& path) {
@@ -414,7 +426,7 @@ cf::OpenChoices CMainFrame::AskOpenChoices(const std::string& path) {
     choices.audioChannel = m_defaultAudioChannel;
     const cf::FileKind kind = cf::FileKindOf(path);
     if (kind == cf::FileKind::Abs) choices.area = m_dialogs->SelectDataBase(this);
-    if (kind == cf::FileKind::Sdx) {
+    if (kind == cf::FileKind::Sdx || kind == cf::FileKind::Enigma2) {
         // OK keeps the choice for the next import (the check box in the
         // profile); Cancel imports with the kept one.
         cf::SdxImportDefaults defaults{m_defaultAudioChannel,

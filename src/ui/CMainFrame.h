@@ -44,6 +44,7 @@ constexpr int kSerialPort = 32777;
 constexpr int kDownloadAbsSettings = 32799;
 constexpr int kRestoreBackup = 32850;
 constexpr int kBackupSettings = 32851;
+constexpr int kFileOpenFolder = 32852;
 constexpr int kViewToolBar = 59392;
 constexpr int kViewStatusBar = 59393;
 constexpr int kAppAbout = 57664;
@@ -115,6 +116,8 @@ public:
     // File commands.
     // Asks for a file, then opens it in place of the open one.
     void OnFileOpen();
+    // File > Open Enigma2 Folder: a settings folder chosen as a folder.
+    void OnFileOpenFolder();
     // Asks what the file's kind needs (the database of an ".abs", the import
     // choices of an ".sdx"), then offers to save and closes the open file, then
     // opens path. Cancel at the prompt leaves the open file as it was.

@@ -21,7 +21,8 @@ constexpr size_t kMaxFilterPieces = 20;
 // reads a list offers the same.
 inline constexpr const char* kOpenFilter =
     "User DataBase File(*.udf)|Default DataBase File(*.ddf)|Open Bin File(*.abs)|"
-    "Default Database pure data(*.ddd)|SatCodex File(*.sdx)|Format Text File(*.txt)";
+    "Default Database pure data(*.ddd)|SatCodex File(*.sdx)|Format Text File(*.txt)|"
+    "Enigma2 settings (lamedb lamedb5)|Enigma2 satellites(*.xml)";
 // The spreadsheet form of the program list.
 inline constexpr const char* kCsvFilter = "CSV File(*.csv)";
 

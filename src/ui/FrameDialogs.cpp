@@ -11,6 +11,15 @@
 #include "TpInfoDialog.h"
 
 std::string QtFrameDialogs::ChooseFile(QWidget* parent, const FileRequest& request) {
+    if (request.folder) {
+        QFileDialog dialog(parent, QStringLiteral("Open Folder"),
+                           QString::fromStdString(request.initialDir));
+        dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+        return dialog.selectedFiles().first().toStdString();
+    }
     CFileDlg dialog(request.open ? CFileDlg::Mode::Open : CFileDlg::Mode::Save, QString(),
                     QString::fromStdString(request.initialName), request.flags,
                     QString::fromStdString(request.filterText), parent);

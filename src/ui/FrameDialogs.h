@@ -26,6 +26,7 @@ struct FileRequest {
     // Asked about the chosen path before the dialog asks anything itself; false
     // (after its own message) keeps the dialog open. Null: every path goes.
     std::function<bool(const std::string&)> acceptPath;
+    bool folder = false;      // an existing folder instead of a file (open only)
 };
 
 // Every modal dialog the main window and the navigator open, behind one seam:

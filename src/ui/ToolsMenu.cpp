@@ -23,6 +23,7 @@
 #include "ProgramListSeam.h"
 #include "Prompter.h"
 #include "ReferenceOrder.h"
+#include "SatCodexImport.h"
 
 namespace {
 
@@ -116,9 +117,10 @@ std::string ToolsMenu::ChooseFile(bool open, const char* filter, const std::stri
     return m_frame.Dialogs().ChooseFile(&m_frame, request);
 }
 
-bool ToolsMenu::ReadOtherList(const std::string& path, cf::ChannelDatabase& db) {
+bool ToolsMenu::ReadOtherList(const std::string& path, cf::ChannelDatabase& db, bool reference) {
     cf::OpenChoices choices;
     choices.audioChannel = m_frame.DefaultAudioChannel();
+    choices.withoutPids = reference || cf::ImportWithoutPidsFromProfile(m_frame.GetProfile());
     if (cf::FileKindOf(path) == cf::FileKind::Abs)
         choices.area = m_frame.Dialogs().SelectDataBase(&m_frame);
     cf::NavigatorModel navigator(db);
@@ -157,7 +159,7 @@ void ToolsMenu::ApplyReferenceList() {
     const std::string path = ChooseFile(true, kOpenFilter, {});
     if (path.empty()) return;
     cf::ChannelDatabase reference(m_frame.Schema(), m_frame.GetPrompter());
-    if (!ReadOtherList(path, reference)) return;
+    if (!ReadOtherList(path, reference, true)) return;
     std::string summary;
     {
         BusyCursor busy(m_frame);
@@ -180,7 +182,7 @@ void ToolsMenu::AddFromAnotherList() {
     const std::string path = ChooseFile(true, kOpenFilter, {});
     if (path.empty()) return;
     cf::ChannelDatabase other(m_frame.Schema(), m_frame.GetPrompter());
-    if (!ReadOtherList(path, other)) return;
+    if (!ReadOtherList(path, other, false)) return;
     BusyCursor busy(m_frame);
     cf::MergeResult result;
     RunEdit("Add From Another List", [&] {

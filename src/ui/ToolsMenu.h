@@ -52,7 +52,8 @@ private:
     void UpdateStates();
     std::string ChooseFile(bool open, const char* filter, const std::string& initialName);
     // Reads another list (any kind the editor opens) into db; false after the reader's message.
-    bool ReadOtherList(const std::string& path, cf::ChannelDatabase& db);
+    // A reference lends only its order: its services without PIDs are read too.
+    bool ReadOtherList(const std::string& path, cf::ChannelDatabase& db, bool reference);
     // Runs edit as one step of the edit history; true when it changed the
     // database, which then is marked modified and shown anew.
     bool RunEdit(const std::string& name, const std::function<bool()>& edit);

@@ -18,6 +18,7 @@
 #include "CsvExchange.h"
 #include "DatabaseBuilders.h"
 #include "DefaultDatabaseFile.h"
+#include "Enigma2Builders.h"
 #include "FlashDbImage.h"
 #include "FlashImageBuilder.h"
 #include "FlashImageFixtures.h"
@@ -131,6 +132,37 @@ void AddImageSeeds(SeedWriter& seeds)
     seeds.Add("legacy_version", plain.buffer());
 }
 
+// The lamedb targets take the body after the header line; their first byte
+// holds flags (bit 1 set: the header is in the body).
+Bytes LamedbBody(const std::string& lamedb, uint8_t flags)
+{
+    const std::string body = flags & 2 ? lamedb : lamedb.substr(lamedb.find('\n') + 1);
+    return Prefixed(flags, Bytes(body.begin(), body.end()));
+}
+
+void AddEnigma2Seeds(SeedWriter& seeds)
+{
+    const cf::test::E2Settings settings = cf::test::GeneratedE2Settings(40, 2);
+    for (int version : {4, 5}) {
+        const std::string target = version == 4 ? "lamedb4" : "lamedb5";
+        seeds.Add(target, LamedbBody(settings.Lamedb(version), 0));
+        seeds.Add(target, LamedbBody(settings.Lamedb(version), 3));
+    }
+    const std::string index = settings.BouquetIndex(false);
+    seeds.Add("bouquet", Prefixed(1, Bytes(index.begin(), index.end())));
+    std::string bouquet = settings.BouquetText(settings.bouquets[0]);
+    bouquet += "#SERVICE 1:64:0:0:0:0:0:0:0:0::marker\n#DESCRIPTION marker\n"
+               "#SERVICE 4097:0:1:0:0:0:0:0:0:0:http%3a//host/s:Stream\n";
+    seeds.Add("bouquet", Prefixed(0, Bytes(bouquet.begin(), bouquet.end())));
+    seeds.Add("satellites_xml",
+              "<?xml version=\"1.0\" encoding=\"iso-8859-1\"?>\n<!-- list -->\n<satellites>\n"
+              "  <sat name=\"Hot &amp; Bird &#233;\" flags=\"1\" position=\"130\">\n"
+              "    <transponder frequency=\"10719000\" symbol_rate=\"27500000\" "
+              "polarization=\"1\" fec_inner=\"3\"/>\n  </sat>\n"
+              "  <sat name='West' position='-70'><transponder frequency='3745000' "
+              "symbol_rate='3750000' polarization='2'/></sat>\n</satellites>\n");
+}
+
 void AddImportSeeds(SeedWriter& seeds)
 {
     seeds.Add("text_import", cf::test::TextSatelliteLine("Astra 19.2E") +
@@ -141,6 +173,7 @@ void AddImportSeeds(SeedWriter& seeds)
     seeds.Add("satcodex_import", Prefixed(2, Bytes(sdx.begin(), sdx.end())));
     const std::string one = cf::test::SdxRecordBuilder().Satellite("Hotbird").TvProgram("Rai 1");
     seeds.Add("satcodex_import", Prefixed(0, Bytes(one.begin(), one.end())));
+    AddEnigma2Seeds(seeds);
 }
 
 Bytes PacketBytes(uint8_t type, uint8_t blank, uint32_t sequence, const Bytes& payload)

@@ -33,7 +33,8 @@ build=${CHANFORGE_FUZZ_BUILD_DIR:-$source_dir/build-fuzz}
 jobs=${JOBS:-2}
 
 all_targets=(template_text load_schema default_database flash_image chunk_walk text_import
-             satcodex_import receive_packet chunk_table legacy_version name_decode name_encode csv)
+             satcodex_import lamedb4 lamedb5 bouquet satellites_xml
+             receive_packet chunk_table legacy_version name_decode name_encode csv)
 targets=("$@")
 [ ${#targets[@]} -eq 0 ] && targets=("${all_targets[@]}")
 
@@ -42,6 +43,7 @@ targets=("$@")
 declare -A max_len=(
     [template_text]=65536 [load_schema]=65536 [default_database]=70000
     [flash_image]=262145 [chunk_walk]=300000 [text_import]=16384 [satcodex_import]=16385
+    [lamedb4]=16385 [lamedb5]=16385 [bouquet]=8193 [satellites_xml]=16384
     [receive_packet]=4000 [chunk_table]=4096 [legacy_version]=4000
     [name_decode]=64 [name_encode]=256 [csv]=16384)
 
@@ -50,6 +52,7 @@ declare -A max_len=(
 declare -A fixed_runs=(
     [template_text]=60000 [load_schema]=900000 [default_database]=35000
     [flash_image]=20000 [chunk_walk]=250000 [text_import]=7000 [satcodex_import]=5000
+    [lamedb4]=9000 [lamedb5]=7500 [bouquet]=4500 [satellites_xml]=12000
     [receive_packet]=6000 [chunk_table]=3500000 [legacy_version]=17000
     [name_decode]=900000 [name_encode]=400000 [csv]=8000)
 

@@ -10,12 +10,14 @@
 #include <QStatusBar>
 #include <QTest>
 #include <QTreeWidget>
+#include <filesystem>
 
 #include "CChanForgeView.h"
 #include "CNavigator.h"
 #include "ChannelDatabase.h"
 #include "Csv.h"
 #include "DatabaseFiles.h"
+#include "Enigma2Builders.h"
 #include "FileFilter.h"
 #include "ListBuilders.h"
 #include "ListToolDialogs.h"
@@ -71,6 +73,7 @@ private Q_SLOTS:
     void referenceDialogOffersBothChoices();
     void menusAreThereAndNeedAnOpenFile();
     void referenceListTakesTheOtherOrder();
+    void referenceListTakesEnigma2Settings();
     void duplicatesAreDeleted();
     void anOpenedListShowsAllServicesAndCommandsKeepTheTree();
     void addFromAnotherListAddsTheMissingProgram();
@@ -186,6 +189,27 @@ void ListToolsTest::referenceListTakesTheOtherOrder() {
     w.Trigger(cmd::kToolsReference);
     QCOMPARE(w.Names(), (std::vector<std::string>{"Three", "One", "Two", "Two"}));
     QVERIFY(!w.f.frame().ModifiedFlag());
+}
+
+// A lamedb chosen in the file dialog brings its folder's settings; its
+// services pair by network, stream and service ids, whatever their names, and
+// without PIDs, as published settings mostly are.
+void ListToolsTest::referenceListTakesEnigma2Settings() {
+    OpenList w;
+    cf::test::E2Settings settings;
+    settings.transponders = {{0x00C00000, 1101, 1, 's', "11494000:27500000:0:3:192:2:0"}};
+    for (const char* name : {"Three", "One"})
+        settings.services.push_back(
+            {uint32_t(std::hash<std::string>()(name) % 60000) + 1, 0, 1, std::string(name) + " HD", "p:X"});
+    const std::string folder = w.f.Path("enigma2");
+    QVERIFY(std::filesystem::create_directory(folder));
+    settings.WriteFolder(folder, 4);
+    w.f.dialogs->files = {folder + "/lamedb"};
+    w.Trigger(cmd::kToolsReference);
+    QCOMPARE(w.tools->summaries,
+             std::vector<std::string>{
+                 "2 matched, 2 not in the reference, 0 in the reference but missing here"});
+    QCOMPARE(w.Names(), (std::vector<std::string>{"Three", "One", "Two", "Two"}));
 }
 
 void ListToolsTest::duplicatesAreDeleted() {

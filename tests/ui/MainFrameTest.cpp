@@ -15,6 +15,7 @@
 #include "CNavigator.h"
 #include "ChannelDatabase.h"
 #include "DatabaseBuilders.h"
+#include "Enigma2Builders.h"
 #include "Document.h"
 #include "ImportBuilders.h"
 #include "NodeSchema.h"
@@ -62,6 +63,7 @@ private Q_SLOTS:
     void openAbsAsksForTheDatabase();
     void openSdxOffersTheKeptChoices();
     void fileOpenOffersTheFileKinds();
+    void openEnigma2FolderShowsTheBouquetsAsGroups();
     void importSaysWhatItLeftOut();
     void cancelAtTheModifiedPromptKeepsTheFileOpen();
     void failedOpenForgetsTheFile();
@@ -85,13 +87,13 @@ void MainFrameTest::menusHoldTheirItemsIdsAndSeparators() {
                                   QStringLiteral("Help(&H)")}));
     QCOMPARE(MenuTexts(menus[0]->menu()),
              (QStringList{QStringLiteral("&Open...\tCtrl+O"), QStringLiteral("Recent Files"),
-                          QStringLiteral("-"),
+                          QStringLiteral("Open Enigma2 &Folder..."), QStringLiteral("-"),
                           QStringLiteral("&Save\tCtrl+S"), QStringLiteral("&Export..."),
                           QString::fromUtf8("Export C&SV…"),
                           QStringLiteral("-"), QStringLiteral("&Close"), QStringLiteral("-"),
                           QStringLiteral("E&xit")}));
     QCOMPARE(MenuIds(menus[0]->menu()),
-             (QList<int>{57601, 32800, 32791, 32792, 32834, 32771, 57665}));
+             (QList<int>{57601, 32800, 32852, 32791, 32792, 32834, 32771, 57665}));
     QCOMPARE(MenuTexts(menus[2]->menu()),
              (QStringList{QStringLiteral("&UpLoad  (STB --> PC)"),
                           QStringLiteral("&DownLoad  (PC --> STB)"), QStringLiteral("-"),
@@ -343,7 +345,8 @@ void MainFrameTest::fileOpenOffersTheFileKinds() {
     QCOMPARE(request.filterText,
              std::string("User DataBase File(*.udf)|Default DataBase File(*.ddf)|Open Bin "
                          "File(*.abs)|Default Database pure data(*.ddd)|SatCodex "
-                         "File(*.sdx)|Format Text File(*.txt)"));
+                         "File(*.sdx)|Format Text File(*.txt)|Enigma2 settings (lamedb "
+                         "lamedb5)|Enigma2 satellites(*.xml)"));
     QCOMPARE(f.frame().CurrentPath(), f.Path("src.udf"));
     // The dialog starts where the lists are: the open file's folder, then the
     // last folder a list came from.
@@ -364,6 +367,31 @@ void MainFrameTest::fileOpenOffersTheFileKinds() {
     QVERIFY(f.frame().CloseCurrentFile());
     f.Trigger(cmd::kFileOpen);
     QCOMPARE(f.dialogs->fileRequests.at(2).initialDir, folder);
+}
+
+// File > Open Enigma2 Folder asks for a folder, offers the import's choices as
+// for a SatCodex list, and shows the bouquets as favourite groups.
+void MainFrameTest::openEnigma2FolderShowsTheBouquetsAsGroups() {
+    FrameFixture f;
+    const std::string folder = f.Path("enigma2");
+    QVERIFY(std::filesystem::create_directory(folder));
+    cf::test::GeneratedE2Settings(48, 2).WriteFolder(folder, 5);
+    f.dialogs->files = {folder};
+    f.dialogs->sdxAnswer = cf::SdxImportDefaults{0, false};
+    f.Trigger(cmd::kFileOpenFolder);
+    QCOMPARE(f.dialogs->fileRequests.size(), size_t(1));
+    QVERIFY(f.dialogs->fileRequests[0].folder);
+    QCOMPARE(f.dialogs->sdxOffered.size(), size_t(1));
+    QVERIFY(f.frame().Doc().IsOpen());
+    QCOMPARE(f.frame().windowTitle(), QString::fromStdString("ChanForge - " + folder + "[*]"));
+    QVERIFY(f.TreeItem(QStringLiteral("Bouquet 0")));
+    QVERIFY(f.TreeItem(QStringLiteral("Bouquet 1")));
+    QVERIFY(f.TreeItem(QStringLiteral("13.0E")));
+    // The services without PIDs were left out, and the summary says how to
+    // include them.
+    QCOMPARE(f.prompter.messages().size(), size_t(1));
+    QVERIFY(f.prompter.messages()[0].find("24 services without PIDs") != std::string::npos);
+    QVERIFY(!f.frame().Doc().CanSave());
 }
 
 // The file (and the database of an image) is asked for first; only then the
