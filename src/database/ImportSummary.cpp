@@ -34,7 +34,7 @@ std::string ImportSummaryText(const ImportSummary& s) {
 }
 
 std::string ImportEmptyMessage(const ImportSummary& s) {
-    if (!s.import || s.programs > 0) return {};
+    if (!s.import || s.programs > 0 || s.explained) return {};
     std::string text = "The file yielded no program.";
     if (s.LeftOut() > 0) text += "\nLeft out: " + Reasons(s) + ".";
     if (s.withoutPids > 0)

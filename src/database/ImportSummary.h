@@ -11,6 +11,7 @@ struct ImportSummary {
     int withoutPids = 0;  // services skipped: no video (TV) or audio (radio) PID
     int withoutTp = 0;    // services skipped: no transponder to put them under
     int unreadLines = 0;  // lines of a text list after reading stopped
+    bool explained = false;  // the import has shown its own message about what it left out
 
     int LeftOut() const { return withoutPids + withoutTp + unreadLines; }
 };
@@ -20,7 +21,8 @@ struct ImportSummary {
 std::string ImportSummaryText(const ImportSummary& s);
 // The message shown when an import yielded no program at all; it names the
 // "Import services without PIDs" choice when services were skipped for want
-// of PIDs. Empty when there were programs (or s is not an import).
+// of PIDs. Empty when there were programs, when the import has explained
+// itself already, or when s is not an import.
 std::string ImportEmptyMessage(const ImportSummary& s);
 
 }  // namespace cf

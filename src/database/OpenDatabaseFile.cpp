@@ -26,6 +26,7 @@ bool ReadEnigma2(ChannelDatabase& db, const Profile& profile, const std::string&
         summary->import = true;
         summary->programs = read.programs;
         summary->withoutPids = read.withoutPids;
+        summary->explained = read.LeftOutAny();  // its summary box said it all
     }
     return true;
 }

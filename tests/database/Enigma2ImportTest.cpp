@@ -231,6 +231,25 @@ TEST_F(Enigma2ImportTest, SatellitesXmlNamesPositionsAndStandsAlone) {
     EXPECT_EQ(alone.Number(kSatNode, alone.Live(kSatNode)[0], "lnb_low"), 11300u);
 }
 
+// Settings whose every service lacks PIDs yield no program; the import's own
+// summary box says why, so the common "no program" box is not shown as well.
+TEST(Enigma2EmptyImportTest, ExplainsItselfOnce) {
+    E2Settings settings;
+    settings.transponders = {{0x00820000, 0x0001, 0x013E, 's', "12225250:27500000:1:3:130:2:0"}};
+    settings.services = {{0x0101, 0, 1, "No Pids TV", "p:A"}, {0x0102, 0, 2, "No Pids Radio", ""}};
+    ImportFixture f;
+    const std::string folder = f.dir.File("e2");
+    std::filesystem::create_directories(folder);
+    settings.WriteFolder(folder, 4);
+    ImportSummary summary;
+    ASSERT_TRUE(OpenDatabaseFile(f.db, f.nav, f.profile, folder, {}, &summary));
+    EXPECT_EQ(summary.programs, 0);
+    EXPECT_EQ(summary.withoutPids, 2);
+    ASSERT_EQ(f.prompter.messages().size(), 1u);
+    EXPECT_TRUE(Contains(f.prompter.messages()[0], "without PIDs")) << f.prompter.messages()[0];
+    EXPECT_EQ(ImportEmptyMessage(summary), "");
+}
+
 struct BadInput {
     const char* file;
     std::string text;
