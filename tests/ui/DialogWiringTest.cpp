@@ -118,6 +118,17 @@ void FillProgram(ProgramInfoDialog& dialog, const char* name, const char* video,
     Confirm(dialog, refused);
 }
 
+// Saves a list of one satellite, one TP and two programs and opens it.
+bool OpenSmallList(Editor& ed) {
+    cf::RecordingPrompter quiet;
+    cf::ChannelDatabase source(cf::test::BundledSchema(), quiet);
+    cf::test::FillDatabase(source, 1, 1, 2);
+    const std::string path = ed.dir.Path("list.udf");
+    if (!cf::SaveUserFile(source, path)) return false;
+    ed.frame->OpenFile(path);
+    return ed.frame->CurrentPath() == path;
+}
+
 }  // namespace
 
 class DialogWiringTest : public QObject {
@@ -126,12 +137,7 @@ class DialogWiringTest : public QObject {
 private Q_SLOTS:
     void addEditGroupSaveAndReopen() {
         Editor ed;
-        cf::RecordingPrompter quiet;
-        cf::ChannelDatabase source(cf::test::BundledSchema(), quiet);
-        cf::test::FillDatabase(source, 1, 1, 2);
-        const std::string path = ed.dir.Path("list.udf");
-        QVERIFY(cf::SaveUserFile(source, path));
-        ed.frame->OpenFile(path);
+        QVERIFY(OpenSmallList(ed));
         QVERIFY(ed.frame->ModifiedFlag() == false);
         bool missed = false;
         bool refused = false;
@@ -293,6 +299,7 @@ private Q_SLOTS:
         // Save, close, reopen: everything is there as entered.
         ed.frame->OnFileSave();
         QVERIFY(!ed.frame->ModifiedFlag());
+        const std::string path = ed.frame->CurrentPath();
         QVERIFY(ed.frame->CloseCurrentFile());
         ed.frame->OpenFile(path);
         QVERIFY(ed.frame->ModifiedFlag() == false);
@@ -364,12 +371,7 @@ private Q_SLOTS:
     // The rename takes no more than the stored name holds, and says so.
     void aGroupNameKeepsToItsField() {
         Editor ed;
-        cf::RecordingPrompter quiet;
-        cf::ChannelDatabase source(cf::test::BundledSchema(), quiet);
-        cf::test::FillDatabase(source, 1, 1, 2);
-        const std::string path = ed.dir.Path("list.udf");
-        QVERIFY(cf::SaveUserFile(source, path));
-        ed.frame->OpenFile(path);
+        QVERIFY(OpenSmallList(ed));
         QVERIFY(ed.Db().FavoriteGroups());
         const size_t room = ed.Db().FavoriteGroups()->NameRoom();
         QVERIFY(room > 0 && room < 43);
